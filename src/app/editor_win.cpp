@@ -1,0 +1,125 @@
+#include "app/editor_win.h"
+
+#include <GL/gl.h>
+
+#include "app/document_commands.h"
+#include "app/renderer.h"
+#include "app/texture_commands.h"
+#include "app/view_commands.h"
+#include "app/viewports.h"
+#include "edit/edit_commands.h"
+#include "edit/interaction.h"
+#include "edit/selection.h"
+#include "edit/texture_remap.h"
+#include "edit/undo.h"
+#include "engine/sysinfo.h"
+#include "model/log.h"
+#include "resources/resources.h"
+
+CEditorWin::CEditorWin(EditorState& state, CKestruneWindow& engine, FrameHost& host)
+    : ctx{state, engine, host, cursor} {}
+
+void CEditorWin::Construct() {
+    EditorState& s = ctx.state;
+    std::FILE* log = ctx.engine.Log_Stream();
+    s.osName = Get_OS_Name();
+    const std::string rule(70, '-');
+    Log_Write(log, 0, 0, "%s", rule.c_str());
+    Log_Write(log, 0, 0, "Vexmora 3D (version %.2f)", 0.76);
+    Log_Write(log, 0, 0, "... using Kestrune Engine (version %s)", Get_Engine_Version().c_str());
+    Log_Write(log, 0, 0, "%s", rule.c_str());
+    std::fill(s.pointState.begin(), s.pointState.end(), Normal);
+    std::fill(s.triangleState.begin(), s.triangleState.end(), Normal);
+    cursor.dragTotal = Vec3();
+    s.displayRotation = Vec3();
+    s.statusBarHeight = IsVistaOr7(s.osName) ? 20 : 17;
+    SetDefaultViews(s);
+}
+
+void CEditorWin::OnCreate() {
+    ctx.engine.GL_Init();
+    ctx.state.currentFileName.clear();
+    std::fill(ctx.state.pointState.begin(), ctx.state.pointState.end(), Normal);
+    std::fill(ctx.state.triangleState.begin(), ctx.state.triangleState.end(), Normal);
+}
+
+void CEditorWin::OnSize(int /*type*/, int cx, int cy) {
+    EditorState& s = ctx.state;
+    UpdateWindowRecord(s, cx, cy);
+    Log_Write(ctx.engine.Log_Stream(), 0, 1, "OnSize [%i, %i]", cx, cy - s.statusBarHeight);
+}
+
+bool CEditorWin::OnTimer() {
+    EditorState& s = ctx.state;
+    bool paint = false;
+    if (s.repaintTicks < 50) {
+        ++s.repaintTicks;
+    } else {
+        paint = true;
+        s.repaintTicks = 0;
+    }
+    s.ctrlHeldTicks = std::max(0, s.ctrlHeldTicks - 1);
+    s.shiftHeldTicks = std::max(0, s.shiftHeldTicks - 1);
+    return paint;
+}
+
+void CEditorWin::repaint() { ::repaint(ctx); }
+
+void CEditorWin::OnKeyDown(int virtualKey) { ::OnKeyDown(ctx, virtualKey); }
+void CEditorWin::OnKeyUp(int virtualKey) { ::OnKeyUp(ctx, virtualKey); }
+void CEditorWin::OnLButtonDown(int x, int y) { ::OnLButtonDown(ctx, x, y); }
+void CEditorWin::OnLButtonUp() { ::OnLButtonUp(ctx); }
+void CEditorWin::OnMouseMove(int x, int y) { ::OnMouseMove(ctx, x, y); }
+void CEditorWin::OnRButtonUp(int x, int y) { ::OnRButtonUp(ctx, x, y); }
+
+bool CEditorWin::OnCommand(int id) {
+    using namespace res;
+    EditorState& s = ctx.state;
+    if (id >= ID_SET_TEXTURE_1 && id < ID_SET_TEXTURE_1 + 5) {
+        OnTextureSet(ctx, id - ID_SET_TEXTURE_1);
+        return true;
+    }
+    if (id >= ID_REMOVE_TEXTURE_1 && id < ID_REMOVE_TEXTURE_1 + 5) {
+        OnTextureRemove(ctx, id - ID_REMOVE_TEXTURE_1);
+        return true;
+    }
+    if (OnViewCommand(s, id)) return true;
+    switch (id) {
+        case ID_FILE_NEW: OnFileNew(ctx); return true;
+        case ID_FILE_OPEN: OnFileOpen(ctx); return true;
+        case ID_FILE_SAVE: OnFileSave(ctx); return true;
+        case ID_FILE_SAVE_AS: OnFileSaveAs(ctx); return true;
+        case ID_EXIT: ctx.host.Close(); return true;
+        case ID_HIDE: HideSelected(s); return true;
+        case ID_UNHIDE_ALL: UnhideAll(s); return true;
+        case ID_UNDO: Undo(s); return true;
+        case ID_INFO: OnInfo(ctx); return true;
+        case ID_CHECK_MESHES: OnCheckMeshes(ctx); return true;
+        case ID_REMOVE_DUPLICATES: OnRemoveDuplicates(ctx); return true;
+        case ID_REVERSE_TRIANGLES: OnReverseTriangles(ctx); return true;
+        case ID_EDIT_POINT: OnEditPoint(ctx); return true;
+        case ID_EXTRUDE_POINTS: OnExtrudePoints(ctx); return true;
+        case ID_SCALE_POINTS: OnScalePoints(ctx); return true;
+        case ID_ADD_POINTS: OnAddPoints(ctx); return true;
+        case ID_ADD_TRIANGLES: OnAddTriangles(ctx); return true;
+        case ID_EDIT_TEXTURE: ToggleEditTexture(ctx); return true;
+        case ID_LOAD_TEXTURE: OnTextureLoad(ctx); return true;
+        case ID_REMAP_SIDE:
+        case ID_REMAP_XY:
+        case ID_REMAP_XZ:
+        case ID_REMAP_YZ: OnRemapTexture(ctx, id); return true;
+        default: return false;
+    }
+}
+
+int CEditorWin::GetCheck(int id) const {
+    using namespace res;
+    const EditorState& s = ctx.state;
+    switch (id) {
+        case ID_CHECK_MESHES: return s.checkMeshesMode != 0 ? 1 : 0;
+        case ID_ADD_POINTS: return s.addPointsMode != 0 ? 1 : 0;
+        case ID_ADD_TRIANGLES: return s.addTrianglesMode != 0 ? 1 : 0;
+        case ID_EDIT_TEXTURE: return s.editTextureMode != 0 ? 1 : 0;
+        default: return ViewCommandCheck(s, id);
+    }
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "edit/editor_context.h"
+
+// The main frame's logic: start-up steps that are not window-system work, and the routing of
+// every message and command to its handler. The platform window forwards to it.
+class CEditorWin {
+public:
+    CEditorWin(EditorState& state, CKestruneWindow& engine, FrameHost& host);
+
+    // Frame construction after the working directory is set and before the window exists:
+    // system information, log banner, state arrays, status-bar height, view defaults.
+    void Construct();
+    // Window creation with a current GL context: GL state, file name, state arrays.
+    void OnCreate();
+
+    void OnSize(int type, int cx, int cy);
+    // One tick of the 20 ms timer. True when this tick paints: the caller then has repaint()
+    // run with the GL context current (the counter is already reset).
+    bool OnTimer();
+    void repaint();  // draws one frame into the current context
+    void OnKeyDown(int virtualKey);
+    void OnKeyUp(int virtualKey);
+    void OnLButtonDown(int x, int y);
+    void OnLButtonUp();
+    void OnMouseMove(int x, int y);
+    void OnRButtonUp(int x, int y);
+
+    // A menu or accelerator command. False when the id routes nowhere.
+    bool OnCommand(int id);
+    // Check mark of a command with an update handler: 0 or 1; -1 when it has none.
+    int GetCheck(int id) const;
+
+    EditorContext& Context() { return ctx; }
+    FrameCursor cursor;
+
+private:
+    EditorContext ctx;
+};

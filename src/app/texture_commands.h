@@ -1,0 +1,8 @@
+#pragma once
+
+#include "edit/editor_context.h"
+
+void OnTextureLoad(EditorContext& ctx);              // 131
+void OnTextureSet(EditorContext& ctx, int slot);     // 136..140 -> slot 0..4
+void OnTextureRemove(EditorContext& ctx, int slot);  // 141..145 -> slot 0..4
+void UpdateTextureMenus(EditorContext& ctx);

@@ -1,0 +1,107 @@
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "model/model.h"
+
+// Per-element state codes.
+enum ElementState : int32_t {
+    Normal = 0,
+    Highlighted = 1,
+    Selected = 2,
+    SelectedHighlighted = 3,
+    Hidden = 4,
+};
+inline bool IsSelected(int32_t s) { return s == Selected || s == SelectedHighlighted; }
+
+enum ViewportIndex : int { TopLeft = 0, TopRight = 1, BottomLeft = 2, BottomRight = 3, Window = 4 };
+
+enum RenderMode : int32_t { Wireframe = 0, Flat = 1, Texture = 2 };
+
+struct ViewportState {
+    uint8_t showPoints = 0;
+    uint8_t showTriangles = 0;
+    float zoom = 0.0f;
+    float left = 0.0f;
+    float bottom = 0.0f;
+    float right = 0.0f;
+    float top = 0.0f;
+    Vec3 cursorView;
+    Vec3 cursorModel;
+    Vec3 pan;
+    Vec3 rotation;
+    int32_t renderMode = Wireframe;
+};
+
+inline constexpr int kUndoSlots = 20;
+inline constexpr size_t kPointStateCapacity = 1000;
+inline constexpr size_t kTriangleStateCapacity = 3000;
+
+struct UndoSnapshot {
+    CKestruneModel workingModel;
+    CKestruneModel displayModel;
+    std::vector<int32_t> pointState;
+    std::vector<int32_t> triangleState;
+};
+
+struct UndoHistory {
+    int32_t undoTop = -1;
+    std::array<UndoSnapshot, kUndoSlots> slots;
+};
+
+// The application-wide state block. main() creates one; tests make fresh ones.
+struct EditorState {
+    CKestruneModel workingModel;
+    CKestruneModel displayModel;
+    Vec3 displayRotation;
+    // Index-parallel to workingModel; they grow with the model (never below 1000 / 3000 entries).
+    std::vector<int32_t> pointState = std::vector<int32_t>(kPointStateCapacity, Normal);
+    std::vector<int32_t> triangleState = std::vector<int32_t>(kTriangleStateCapacity, Normal);
+    UndoHistory undo;
+    std::array<ViewportState, 5> viewports{};
+    int32_t repaintTicks = 0;
+    int32_t ctrlHeldTicks = 0;
+    int32_t shiftHeldTicks = 0;
+    uint8_t rectSelecting = 0;
+    uint8_t dragging = 0;
+    Vec3 rectAnchor;
+    Vec3 rectCornerA;
+    Vec3 rectCornerB;
+    int32_t addPointsMode = 0;
+    int32_t addTrianglesMode = 0;
+    int32_t pendingCorners[3] = {0, 0, 0};
+    int32_t pendingCornerCount = 0;
+    int32_t checkMeshesMode = 0;
+    int32_t checkedGroup = 0;
+    int32_t editTextureMode = 0;
+    float savedZoom = 0.0f;
+    std::string currentFileName;
+    std::string osName;
+    int32_t statusBarHeight = 17;
+
+    const Vec3 colourWhite{1.0f, 1.0f, 1.0f};
+    const Vec3 colourGrey{0.7f, 0.7f, 0.7f};
+    const Vec3 colourBlack{0.0f, 0.0f, 0.0f};
+
+    // Grows the state arrays to cover the working model; new entries are Normal.
+    void GrowStates() {
+        const size_t p = static_cast<size_t>(workingModel.Point_Get_Count());
+        const size_t t = static_cast<size_t>(workingModel.Triangle_Get_Count());
+        if (pointState.size() < p) pointState.resize(p, Normal);
+        if (triangleState.size() < t) triangleState.resize(t, Normal);
+    }
+    bool CtrlHeld() const { return ctrlHeldTicks > 0; }
+    bool ShiftHeld() const { return shiftHeldTicks > 0; }
+};
+
+// Cursor tracking of the main frame (its lastCursor, cursorDelta, dragTotal, activeViewport).
+struct FrameCursor {
+    Vec3 lastCursor;
+    Vec3 cursorDelta;
+    Vec3 dragTotal;
+    int32_t activeViewport = 0;
+};

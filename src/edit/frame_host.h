@@ -1,0 +1,60 @@
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "resources/resources.h"
+
+// Message-box styles and results, with the values the handlers were written against.
+enum MessageBoxStyle : int {
+    MB_OK_ = 0x00,
+    MB_ICONERROR_ = 0x10,
+    MB_ICONEXCLAMATION_ = 0x30,
+    MB_ICONINFORMATION_ = 0x40,
+};
+inline constexpr int IDOK_ = 1;
+inline constexpr int IDCANCEL_ = 2;
+
+struct FileDialogSpec {
+    bool save = false;
+    // (display name, pattern) pairs; a pattern of "*" or "* *" shows every file.
+    std::vector<std::pair<std::string, std::string>> filters;
+    std::string defaultExtension;  // without the dot, e.g. "dat"; empty for none
+    bool fileMustExist = false;
+    bool overwritePrompt = false;
+};
+
+// The logic side of a modal dialog: the host lays the template out, shows fieldText, and on OK
+// writes the edited texts back before calling OnOK().
+class DialogLogic {
+public:
+    virtual ~DialogLogic() = default;
+    virtual const res::DialogTemplate& Template() const = 0;
+    virtual void OnInitDialog() = 0;
+    virtual void OnOK() = 0;
+    std::map<int, std::string> fieldText;  // edit control id -> text
+    int focusId = 0;
+};
+
+// Everything the editor logic needs from a window system.
+class FrameHost {
+public:
+    virtual ~FrameHost() = default;
+    virtual int MessageBox(const std::string& text, const std::string& caption, int style) = 0;
+    // The chosen path, or nothing when cancelled.
+    virtual std::optional<std::string> FileDialog(const FileDialogSpec& spec) = 0;
+    // IDOK_ or IDCANCEL_.
+    virtual int RunDialog(DialogLogic& dialog) = 0;
+    virtual void SetPaneText(int pane, const std::string& text) = 0;
+    virtual void SetMenuText(int commandId, const std::string& text) = 0;
+    virtual void SetTitle(const std::string& title) = 0;
+    virtual void Close() = 0;
+    virtual bool HasCapture() const = 0;
+    virtual void SetCapture() = 0;
+    virtual void ReleaseCapture() = 0;
+    // Opens submenu `viewIndex` of the View menu as a context menu at client point (x, y).
+    virtual void ShowViewContextMenu(int viewIndex, int x, int y) = 0;
+};

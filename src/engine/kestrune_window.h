@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "model/model_services.h"
+
+struct TextureSlot {
+    std::string name;      // the path exactly as it was passed to Texture_Load
+    unsigned texture = 0;  // the OpenGL texture object
+};
+
+// The engine object: log stream, texture table with its current-texture cache, GL state set-up.
+// Texture operations need a current OpenGL context.
+class CKestruneWindow : public ModelServices {
+public:
+    explicit CKestruneWindow(const char* logPath = nullptr);
+    ~CKestruneWindow() override;
+    CKestruneWindow(const CKestruneWindow&) = delete;
+    CKestruneWindow& operator=(const CKestruneWindow&) = delete;
+
+    void GL_Init();
+    void GL_Cleanup();
+
+    int Texture_Load(const std::string& path, int index) override;
+    void Texture_Remove(int index);
+    void Texture_Remove_All();
+    unsigned Texture_Get_Data(int index);
+    std::string Texture_Get_Name(int index) override;
+    int Texture_Count() const override { return static_cast<int>(slots.size()); }
+    int Texture_Get_Current() const { return currentTexture; }
+    void Texture_Set_Current(int index);
+    void Draw_Quad(int index, float r, float g, float b, float transparency, float x0, float y0,
+                   float z0, float x1, float y1, float z1, float x2, float y2, float z2, float x3,
+                   float y3, float z3, float s0, float t0, float s1, float t1, float s2, float t2,
+                   float s3, float t3);
+
+    std::FILE* Log_Stream() const override { return logStream; }
+
+private:
+    std::FILE* logStream = nullptr;
+    std::vector<TextureSlot> slots;
+    unsigned char fullScreen = 1;
+    int currentTexture = -1;
+};

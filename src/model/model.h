@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "model/vec3.h"
+
+class ModelServices;
+
+struct MeshPoint {
+    Vec3 color;
+    Vec3 position;
+};
+
+struct MeshTriangle {
+    float transparency = 0.0f;
+    Vec3 center;
+    Vec3 normal;
+    Vec3 uv[3];
+    int32_t group = 0;
+    int32_t texture = 0;
+    int32_t point_index[3] = {0, 0, 0};
+
+    // texture, group, corners in order and all uv components; not transparency, center, normal.
+    bool Equals(const MeshTriangle& other) const;
+};
+
+// One mesh: points, and triangles that refer to them by index.
+class CKestruneModel {
+public:
+    std::vector<MeshPoint> points;
+    std::vector<MeshTriangle> triangles;
+    Vec3 pivot;
+
+    int Point_Get_Count() const { return static_cast<int>(points.size()); }
+    int Triangle_Get_Count() const { return static_cast<int>(triangles.size()); }
+
+    // Position of corner k of triangle t; a zero vector when t, k or the stored index is out of range.
+    Vec3 Triangle_Get_Corner(int t, int k) const;
+
+    void Point_Set_Count(int n);
+    void Triangle_Set_Count(int n);
+    int Point_Add(const Vec3& position, bool reuse);
+    int Triangle_Add(int i0, int i1, int i2);
+    int Triangle_Remove(int t);  // 0, or -1 when t is outside the array
+    int Point_Remove(int p);     // 0, or -1; also removes every triangle that uses p
+    void Copy_From(const CKestruneModel& source);
+
+    // Geometry.
+    void Update_Centers();
+    void Update_Normals();
+    void Rotate_Z(float degrees);
+    void Rotate_X(float degrees);
+
+    // Model files (".dat").
+    bool File_Save(const std::string& name, ModelServices& services) const;
+    bool File_Load(const std::string& name, ModelServices& services);
+};

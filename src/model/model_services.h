@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+// What model loading and saving need from the rest of the editor: the texture table and the
+// log stream. The engine object implements it; tests use their own.
+class ModelServices {
+public:
+    virtual ~ModelServices() = default;
+    // Loads (or finds by byte-identical name) a texture; slot index or -1.
+    virtual int Texture_Load(const std::string& path, int index) = 0;
+    virtual std::string Texture_Get_Name(int index) = 0;
+    virtual int Texture_Count() const = 0;
+    // The log stream, or null while logging is off.
+    virtual std::FILE* Log_Stream() const = 0;
+};

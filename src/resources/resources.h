@@ -1,0 +1,100 @@
+#pragma once
+
+// The program's resources as data: command ids, the main menu, accelerators, the string table
+// and the dialog templates.
+
+#include <string_view>
+#include <vector>
+
+namespace res {
+
+enum Command : int {
+    ID_ADD_POINTS = 101,
+    ID_ADD_TRIANGLES = 102,
+    ID_CHECK_MESHES = 103,
+    ID_INFO = 104,
+    ID_EDIT_POINT = 105,
+    ID_EXTRUDE_POINTS = 107,
+    ID_HIDE = 108,
+    ID_REMOVE_DUPLICATES = 109,
+    ID_REVERSE_TRIANGLES = 110,
+    ID_SCALE_POINTS = 111,
+    ID_UNDO = 112,
+    ID_UNHIDE_ALL = 113,
+    ID_FILE_NEW = 120,
+    ID_FILE_OPEN = 121,
+    ID_FILE_SAVE = 122,
+    ID_FILE_SAVE_AS = 123,
+    ID_EXIT = 124,
+    ID_EDIT_TEXTURE = 130,
+    ID_LOAD_TEXTURE = 131,
+    ID_REMAP_SIDE = 132,
+    ID_REMAP_XY = 133,
+    ID_REMAP_XZ = 134,
+    ID_REMAP_YZ = 135,
+    ID_SET_TEXTURE_1 = 136,  // .. 140
+    ID_REMOVE_TEXTURE_1 = 141,  // .. 145
+    ID_BL_FLAT = 150,
+    ID_BR_FLAT = 151,
+    ID_TR_FLAT = 152,
+    ID_TL_FLAT = 153,
+    ID_BR_SHOW_POINTS = 154,
+    ID_BR_SHOW_TRIANGLES = 155,
+    ID_BL_TEXTURE = 156,
+    ID_BR_TEXTURE = 157,
+    ID_TR_TEXTURE = 158,
+    ID_TL_TEXTURE = 159,
+    ID_BL_WIREFRAME = 160,
+    ID_BR_WIREFRAME = 161,
+    ID_TR_WIREFRAME = 162,
+    ID_TL_WIREFRAME = 163,
+};
+
+inline constexpr int kMenuId = 11;
+inline constexpr int kAcceleratorId = 11;
+inline constexpr int kIconId = 10;
+
+// A menu item: a command (id > 0), a separator (id 0, no children) or a popup (children).
+struct MenuItem {
+    std::string_view label;
+    int id = 0;
+    std::vector<MenuItem> children;
+    bool IsSeparator() const { return id == 0 && children.empty() && label.empty(); }
+    bool IsPopup() const { return !children.empty(); }
+};
+
+// The main menu bar: "File", "Edit", "Texture", "View" in that order.
+const std::vector<MenuItem>& MainMenu();
+
+struct Accelerator {
+    char key;  // virtual key of a letter, always with Ctrl
+    int command;
+};
+const std::vector<Accelerator>& Accelerators();
+
+// String table: 1 "Coordinates", 2 "Information goes here", 3 the credit line.
+std::string_view String(int id);
+
+inline constexpr std::string_view kProductName = "Vexmora 3D";
+inline constexpr std::string_view kCreditLine = "Vexmora 3D v0.76 by Kestrune";
+inline constexpr std::string_view kInstanceLockName = "<Kestrune>This is Vexmora 3D<Kestrune>";
+
+// Dialog templates, in dialog units.
+struct DialogControl {
+    enum Kind { Edit, Button, DefaultButton } kind;
+    int id;
+    int x, y, w, h;
+    std::string_view text;
+};
+struct DialogTemplate {
+    std::string_view resourceName;  // "EDIT_POINT"
+    std::string_view title;         // "Edit Point"
+    std::string_view fontName;
+    int fontPoints;
+    int width, height;
+    std::vector<DialogControl> controls;
+};
+const DialogTemplate& EditPointDialog();
+const DialogTemplate& ScalePointsDialog();
+
+}  // namespace res

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "edit/frame_host.h"
+
+// A FrameHost for headless tests: records what the logic asks of the window system and answers
+// dialogs from scripted replies.
+class RecordingHost : public FrameHost {
+public:
+    struct Message {
+        std::string text, caption;
+        int style;
+    };
+    std::vector<Message> messages;
+    std::vector<FileDialogSpec> fileDialogs;
+    std::deque<std::optional<std::string>> fileReplies;  // nothing = cancelled
+    // Dialog replies: a function that edits the fields and returns IDOK_ or IDCANCEL_.
+    std::deque<std::function<int(DialogLogic&)>> dialogReplies;
+    std::vector<std::string> dialogsShown;  // resource names
+    std::map<int, std::string> paneText;
+    std::map<int, std::string> menuText;
+    std::string title = "Vexmora 3D";
+    bool closed = false;
+    bool capture = false;
+    std::vector<int> contextMenus;  // view index of each context menu opened
+
+    int MessageBox(const std::string& text, const std::string& caption, int style) override;
+    std::optional<std::string> FileDialog(const FileDialogSpec& spec) override;
+    int RunDialog(DialogLogic& dialog) override;
+    void SetPaneText(int pane, const std::string& text) override { paneText[pane] = text; }
+    void SetMenuText(int commandId, const std::string& text) override { menuText[commandId] = text; }
+    void SetTitle(const std::string& t) override { title = t; }
+    void Close() override { closed = true; }
+    bool HasCapture() const override { return capture; }
+    void SetCapture() override { capture = true; }
+    void ReleaseCapture() override { capture = false; }
+    void ShowViewContextMenu(int viewIndex, int, int) override { contextMenus.push_back(viewIndex); }
+
+    // Reply helper: set the given fields, then press OK.
+    static std::function<int(DialogLogic&)> Ok(std::map<int, std::string> fields = {});
+    static std::function<int(DialogLogic&)> Cancel();
+};
