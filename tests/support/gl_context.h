@@ -15,7 +15,8 @@ public:
     bool ok() const { return ok_; }
     int width() const { return width_; }
     int height() const { return height_; }
-    // RGBA of the pixel at GL window coordinates (x from the left, y up from the bottom).
+    // The pixel at GL window coordinates (x from the left, y up from the bottom) packed as
+    // 0xRRGGBBAA; 0 outside the framebuffer.
     uint32_t Pixel(int x, int y) const;
     struct RGB {
         int r, g, b;
