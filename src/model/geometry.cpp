@@ -1,0 +1,60 @@
+#include <cmath>
+
+#include "model/model.h"
+
+// Degrees per radian as the rotations use it (the single-precision 57.29578).
+static constexpr double kDegreesPerRadian = 57.295780181884766;
+
+namespace {
+
+// Position of point p, or the origin when a stored index points outside the array.
+inline Vec3 PointAt(const std::vector<MeshPoint>& points, int p) {
+    if (p < 0 || static_cast<size_t>(p) >= points.size()) return {};
+    return points[static_cast<size_t>(p)].position;
+}
+
+// Turns (u, v) about (pu, pv) through polar form: angle via Planar_Angle, radius via Length.
+inline void TurnPlanar(float& u, float& v, float pu, float pv, float degrees) {
+    const Vec3 q(u - pu, v - pv, 0.0f);
+    const float angle = Planar_Angle(Vec3(), q) + degrees;
+    const float radius = q.Length();
+    const float radians = static_cast<float>(angle / kDegreesPerRadian);
+    u = static_cast<float>(std::cos(static_cast<double>(radians)) * radius + pu);
+    v = static_cast<float>(std::sin(static_cast<double>(radians)) * radius + pv);
+}
+
+}  // namespace
+
+void CKestruneModel::Update_Centers() {
+    for (MeshTriangle& t : triangles) {
+        const Vec3 c0 = PointAt(points, t.point_index[0]);
+        const Vec3 c1 = PointAt(points, t.point_index[1]);
+        const Vec3 c2 = PointAt(points, t.point_index[2]);
+        t.center = Vec3((c0.x + c1.x + c2.x) / 3.0f, (c0.y + c1.y + c2.y) / 3.0f,
+                        (c0.z + c1.z + c2.z) / 3.0f);
+    }
+}
+
+void CKestruneModel::Update_Normals() {
+    for (MeshTriangle& t : triangles) {
+        const Vec3 p0 = PointAt(points, t.point_index[0]);
+        const Vec3 p1 = PointAt(points, t.point_index[1]);
+        const Vec3 p2 = PointAt(points, t.point_index[2]);
+        Vec3 normal = Cross(Vec3(p1.x - p0.x, p1.y - p0.y, p1.z - p0.z),
+                            Vec3(p2.x - p0.x, p2.y - p0.y, p2.z - p0.z));
+        normal.Normalize();
+        t.normal = normal;
+    }
+}
+
+void CKestruneModel::Rotate_Z(float degrees) {
+    for (MeshPoint& p : points) TurnPlanar(p.position.x, p.position.y, pivot.x, pivot.y, degrees);
+    Update_Centers();
+    Update_Normals();
+}
+
+void CKestruneModel::Rotate_X(float degrees) {
+    for (MeshPoint& p : points) TurnPlanar(p.position.y, p.position.z, pivot.y, pivot.z, degrees);
+    Update_Centers();
+    Update_Normals();
+}
