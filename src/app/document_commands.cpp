@@ -1,8 +1,150 @@
 #include "app/document_commands.h"
 
-// Placeholder bodies; replaced by the real implementation.
-void OnFileNew(EditorContext&) {}
-void OnFileOpen(EditorContext&) {}
-void OnFileSave(EditorContext&) {}
-void OnFileSaveAs(EditorContext&) {}
-void ResetTextureMenus(EditorContext&) {}
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "app/texture_commands.h"
+#include "app/viewports.h"
+#include "edit/texture_remap.h"
+#include "model/log.h"
+#include "resources/resources.h"
+
+namespace {
+
+constexpr const char* kCaption = "Vexmora 3D";
+
+FileDialogSpec ModelDialogSpec(bool save) {
+    FileDialogSpec spec;
+    spec.save = save;
+    spec.filters = {{"Data Files (*.dat)", "*.dat"}, {"AllFiles (*.*)", "* *"}};
+    if (save) {
+        spec.defaultExtension = "dat";
+        spec.overwritePrompt = true;
+    } else {
+        spec.fileMustExist = true;
+    }
+    return spec;
+}
+
+std::string TitleFor(const std::string& fileName) { return std::string(kCaption) + " - " + fileName; }
+
+// Answers the loader's texture requests without touching the texture table, so a trial load can
+// find out whether a file reads at all before anything of the open document is given up.
+class TrialServices : public ModelServices {
+public:
+    explicit TrialServices(std::FILE* log) : log(log) {}
+    int Texture_Load(const std::string& path, int) override {
+        auto it = std::find(names.begin(), names.end(), path);
+        if (it != names.end()) return static_cast<int>(it - names.begin());
+        names.push_back(path);
+        return static_cast<int>(names.size()) - 1;
+    }
+    std::string Texture_Get_Name(int index) override {
+        return index >= 0 && index < Texture_Count() ? names[static_cast<size_t>(index)] : std::string();
+    }
+    int Texture_Count() const override { return static_cast<int>(names.size()); }
+    std::FILE* Log_Stream() const override { return log; }
+
+private:
+    std::FILE* log;
+    std::vector<std::string> names;
+};
+
+void EmptyModels(EditorState& s) {
+    s.workingModel.Point_Set_Count(0);
+    s.displayModel.Point_Set_Count(0);
+    s.workingModel.Triangle_Set_Count(0);
+    s.displayModel.Triangle_Set_Count(0);
+}
+
+// Leaves Edit Texture mode before the textures it shows go away.
+void LeaveEditTexture(EditorContext& ctx) {
+    if (ctx.state.editTextureMode != 0) ToggleEditTexture(ctx);
+}
+
+void SaveWorkingModel(EditorContext& ctx) {
+    if (!ctx.state.workingModel.File_Save(ctx.state.currentFileName, ctx.engine))
+        ctx.host.MessageBox("Could not save file.", kCaption, MB_ICONEXCLAMATION_);
+}
+
+}  // namespace
+
+void ResetTextureMenus(EditorContext& ctx) {
+    for (int i = 0; i < 5; ++i) {
+        ctx.host.SetMenuText(res::ID_REMOVE_TEXTURE_1 + i, "Not Loaded");
+        ctx.host.SetMenuText(res::ID_SET_TEXTURE_1 + i, "Not Loaded");
+    }
+}
+
+void OnFileNew(EditorContext& ctx) {
+    EditorState& s = ctx.state;
+    EmptyModels(s);
+    LeaveEditTexture(ctx);
+    ctx.engine.Texture_Remove_All();
+    ResetTextureMenus(ctx);
+    // A new document has no file yet: Save must ask for one rather than overwrite the last file.
+    s.currentFileName.clear();
+    ctx.host.SetTitle(kCaption);
+}
+
+void OnFileOpen(EditorContext& ctx) {
+    EditorState& s = ctx.state;
+    std::optional<std::string> chosen = ctx.host.FileDialog(ModelDialogSpec(false));
+    if (!chosen) return;
+    const std::string name = *chosen;
+    Log_Write(ctx.engine.Log_Stream(), 0, 1, "OnFileOpen [%s]", name.c_str());
+
+    // Read the file once on the side first; a file that does not load leaves the open document,
+    // its name, title, textures and views exactly as they were.
+    {
+        TrialServices trial(ctx.engine.Log_Stream());
+        CKestruneModel probe;
+        if (!probe.File_Load(name, trial)) {
+            ctx.host.MessageBox("Could not load file.", kCaption, MB_ICONEXCLAMATION_);
+            return;
+        }
+    }
+
+    s.currentFileName = name;
+    ctx.host.SetTitle(TitleFor(name));
+    EmptyModels(s);
+    LeaveEditTexture(ctx);
+    ctx.engine.Texture_Remove_All();
+    ResetTextureMenus(ctx);
+    std::fill(s.pointState.begin(), s.pointState.end(), Normal);
+    std::fill(s.triangleState.begin(), s.triangleState.end(), Normal);
+
+    if (!s.workingModel.File_Load(name, ctx.engine)) {
+        // The file changed between the trial and now. The old document is already gone; keep
+        // the failed name out of the title so a later Save cannot write an empty model over it.
+        s.currentFileName.clear();
+        ctx.host.SetTitle(kCaption);
+        ctx.host.MessageBox("Could not load file.", kCaption, MB_ICONEXCLAMATION_);
+    } else if (!s.displayModel.File_Load(name, ctx.engine)) {
+        s.displayModel.Copy_From(s.workingModel);
+    }
+    s.GrowStates();
+    UpdateTextureMenus(ctx);
+    resetViews(s, ctx.cursor);
+}
+
+void OnFileSave(EditorContext& ctx) {
+    EditorState& s = ctx.state;
+    Log_Write(ctx.engine.Log_Stream(), 0, 1, "OnFileSave [%s]", s.currentFileName.c_str());
+    if (s.currentFileName.empty()) {
+        OnFileSaveAs(ctx);
+        return;
+    }
+    SaveWorkingModel(ctx);
+}
+
+void OnFileSaveAs(EditorContext& ctx) {
+    EditorState& s = ctx.state;
+    std::optional<std::string> chosen = ctx.host.FileDialog(ModelDialogSpec(true));
+    if (!chosen) return;
+    s.currentFileName = *chosen;
+    Log_Write(ctx.engine.Log_Stream(), 0, 1, "OnFileSaveAs [%s]", s.currentFileName.c_str());
+    ctx.host.SetTitle(TitleFor(s.currentFileName));
+    SaveWorkingModel(ctx);
+}

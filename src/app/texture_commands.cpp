@@ -1,7 +1,64 @@
 #include "app/texture_commands.h"
 
-// Placeholder bodies; replaced by the real implementation.
-void OnTextureLoad(EditorContext&) {}
-void OnTextureSet(EditorContext&, int) {}
-void OnTextureRemove(EditorContext&, int) {}
-void UpdateTextureMenus(EditorContext&) {}
+#include <algorithm>
+#include <optional>
+#include <string>
+
+#include "model/log.h"
+#include "resources/resources.h"
+
+namespace {
+
+// The menus offer one item per slot for the first five table slots.
+constexpr int kMenuSlots = 5;
+
+void SetTriangleTexture(EditorState& s, size_t t, int texture) {
+    s.workingModel.triangles[t].texture = texture;
+    if (t < s.displayModel.triangles.size()) s.displayModel.triangles[t].texture = texture;
+}
+
+}  // namespace
+
+void OnTextureLoad(EditorContext& ctx) {
+    if (ctx.engine.Texture_Count() >= kMenuSlots) return;
+    FileDialogSpec spec;
+    spec.filters = {{"Graphic Files (*.bmp; *.gif; *.jpg; *.png; *.tga)", "*.bmp; *.gif; *.jpg; *.png; *.tga"},
+                    {"All Files (*.*)", "* *"}};
+    spec.fileMustExist = true;
+    std::optional<std::string> chosen = ctx.host.FileDialog(spec);
+    if (!chosen) return;
+    Log_Write(ctx.engine.Log_Stream(), 0, 1, "OnTextureLoad [%s]", chosen->c_str());
+    // A failure leaves only its log records; the labels show the table as it is.
+    ctx.engine.Texture_Load(*chosen, -1);
+    UpdateTextureMenus(ctx);
+}
+
+void OnTextureSet(EditorContext& ctx, int slot) {
+    EditorState& s = ctx.state;
+    const size_t n = std::min(s.workingModel.triangles.size(), s.triangleState.size());
+    for (size_t t = 0; t < n; ++t)
+        if (IsSelected(s.triangleState[t])) SetTriangleTexture(s, t, slot);
+}
+
+void OnTextureRemove(EditorContext& ctx, int slot) {
+    EditorState& s = ctx.state;
+    if (slot < 0 || slot >= ctx.engine.Texture_Count()) return;
+    ctx.engine.Texture_Remove(slot);
+    for (size_t t = 0; t < s.workingModel.triangles.size(); ++t) {
+        const int texture = s.workingModel.triangles[t].texture;
+        if (texture == slot)
+            SetTriangleTexture(s, t, -1);
+        else if (texture > slot)
+            SetTriangleTexture(s, t, texture - 1);  // close the gap the table closed
+    }
+    UpdateTextureMenus(ctx);
+}
+
+void UpdateTextureMenus(EditorContext& ctx) {
+    const int count = ctx.engine.Texture_Count();
+    for (int s = 0; s < kMenuSlots; ++s) {
+        const std::string label = s < count ? ctx.engine.Texture_Get_Name(s) : std::string("Not Loaded");
+        ctx.host.SetMenuText(res::ID_REMOVE_TEXTURE_1 + s, label);
+        ctx.host.SetMenuText(res::ID_SET_TEXTURE_1 + s, label);
+    }
+}
