@@ -1,16 +1,265 @@
 #include "engine/kestrune_window.h"
 
-// Placeholder bodies; replaced by the real implementation.
-CKestruneWindow::CKestruneWindow(const char*) {}
-CKestruneWindow::~CKestruneWindow() {}
-void CKestruneWindow::GL_Init() {}
-void CKestruneWindow::GL_Cleanup() {}
-int CKestruneWindow::Texture_Load(const std::string&, int) { return -1; }
-void CKestruneWindow::Texture_Remove(int) {}
-void CKestruneWindow::Texture_Remove_All() {}
-unsigned CKestruneWindow::Texture_Get_Data(int) { return 0; }
-std::string CKestruneWindow::Texture_Get_Name(int) { return {}; }
-void CKestruneWindow::Texture_Set_Current(int) {}
-void CKestruneWindow::Draw_Quad(int, float, float, float, float, float, float, float, float, float,
-                                float, float, float, float, float, float, float, float, float,
-                                float, float, float, float, float, float) {}
+#include <GL/gl.h>
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QFile>
+#include <QImage>
+#include <QImageReader>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <system_error>
+#include <vector>
+
+#include "model/log.h"
+#include "model/pak_archive.h"
+
+namespace {
+
+// Decoded images larger than this many megabytes are refused, so a forged header cannot make the
+// decoder claim all memory. 512 MB still admits an 8192 x 8192 picture at 4 bytes a pixel.
+constexpr int kImageAllocationLimitMB = 512;
+
+// Texture deletion at process exit may run after the window's context is gone; every GL call then
+// goes nowhere, and the dispatcher reports no version.
+bool ContextIsCurrent() { return glGetString(GL_VERSION) != nullptr; }
+
+bool IsRegularFile(const std::string& path) {
+    std::error_code ec;
+    return !path.empty() && std::filesystem::is_regular_file(std::filesystem::path(path), ec);
+}
+
+// The decoder's format name from the path's extension, in lower case ("png", "tga", ...);
+// empty when there is none. Content with a signature is still recognised whatever the extension.
+QByteArray FormatFromExtension(const std::string& path) {
+    size_t slash = path.find_last_of("/\\");
+    size_t dot = path.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
+    std::string ext = path.substr(dot + 1);
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (ext == "jpeg" || ext == "jpe") ext = "jpg";
+    return QByteArray(ext.data(), static_cast<qsizetype>(ext.size()));
+}
+
+struct DecodedImage {
+    int width = 0;
+    int height = 0;
+    QImage pixels;  // 32-bit, B,G,R,A in memory, bottom row first; null on failure
+};
+
+// Decodes from the archive entry when there is one, else from the file at `path`. Sizes are those
+// the decoder could read, 0 when it could read none.
+DecodedImage DecodeImage(const std::string& path, const std::optional<std::vector<char>>& entry) {
+    DecodedImage out;
+    QByteArray memory;
+    QBuffer buffer;
+    QFile file;
+    std::FILE* stream = nullptr;
+    QIODevice* device = nullptr;
+    if (entry) {
+        memory = QByteArray(entry->data(), static_cast<qsizetype>(entry->size()));
+        buffer.setBuffer(&memory);
+        if (buffer.open(QIODevice::ReadOnly)) device = &buffer;
+    } else {
+        // Opened by its bytes, so a name in any encoding is found as it was given.
+        stream = std::fopen(path.c_str(), "rb");
+        if (stream && file.open(stream, QIODevice::ReadOnly)) device = &file;
+    }
+    if (device) {
+        QImageReader reader(device, FormatFromExtension(path));
+        reader.setAllocationLimit(kImageAllocationLimitMB);
+        reader.setAutoTransform(false);
+        QSize size = reader.size();
+        QImage image = reader.read();
+        if (!image.isNull()) size = image.size();
+        if (size.isValid()) {
+            out.width = std::max(0, size.width());
+            out.height = std::max(0, size.height());
+        }
+        if (!image.isNull() && image.width() > 0 && image.height() > 0) {
+            QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+            if (!argb.isNull()) out.pixels = argb.mirrored(false, true);
+            // A conversion that ran out of memory hands back an image without pixels.
+            if (out.pixels.isNull() || out.pixels.constBits() == nullptr ||
+                out.pixels.width() != out.width || out.pixels.height() != out.height)
+                out.pixels = QImage();
+        }
+    }
+    file.close();
+    if (stream) std::fclose(stream);
+    return out;
+}
+
+}  // namespace
+
+CKestruneWindow::CKestruneWindow(const char* logPath) {
+    if (logPath) logStream = Log_Open(logPath, 1);
+}
+
+CKestruneWindow::~CKestruneWindow() {
+    while (!textureSlots.empty()) Texture_Remove(0);
+    textureSlots.clear();
+    GL_Cleanup();
+    if (logStream) {
+        std::fclose(logStream);
+        logStream = nullptr;
+    }
+}
+
+void CKestruneWindow::GL_Init() {
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_TEXTURE_2D);
+    glShadeModel(GL_SMOOTH);
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClearDepth(1.0);
+    glDepthFunc(GL_LEQUAL);
+    glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
+}
+
+void CKestruneWindow::GL_Cleanup() {
+    // The cursor and the display mode are the window system's business here; nothing to restore.
+    Log_Write(logStream, 0, 1, "CKestruneWindow::GL_Cleanup()");
+}
+
+int CKestruneWindow::Texture_Load(const std::string& path, int index) {
+    // An archive entry of that name wins over a loose file; it is decoded from memory.
+    std::optional<std::vector<char>> entry = Archive_Find(kTextureArchive, path);
+
+    if (!entry && !IsRegularFile(path)) {
+        Log_Write(logStream, 1, 1, "CKestruneWindow::Texture_Load() :: failed (could not find file [%i][%s])",
+                  index, path.c_str());
+        return -1;
+    }
+
+    currentTexture = -1;
+
+    const int count = Texture_Count();
+    if (index == -1) {
+        for (int i = 0; i < count; ++i)
+            if (textureSlots[i].name == path) return i;
+        index = count;
+    }
+    if (index > count || index < 0) {
+        Log_Write(logStream, 1, 1,
+                  "CKestruneWindow::Texture_Load() :: failed (could not load texture into index [%i of %i total])",
+                  index, count);
+        return -1;
+    }
+
+    const bool appended = index == count;
+    if (appended) textureSlots.push_back(TextureSlot{path, 0});
+
+    DecodedImage image = DecodeImage(path, entry);
+    unsigned texture = 0;
+    bool uploaded = false;
+    if (!image.pixels.isNull()) {
+        while (glGetError() != GL_NO_ERROR) {
+        }
+        glGenTextures(1, &texture);
+        if (texture != 0) {
+            glBindTexture(GL_TEXTURE_2D, texture);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+            glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, image.width, image.height, 0, GL_BGRA, GL_UNSIGNED_BYTE,
+                         image.pixels.constBits());
+            // A picture beyond the implementation's texture size is refused by GL, not by the decoder.
+            uploaded = glGetError() == GL_NO_ERROR;
+            if (!uploaded) {
+                glDeleteTextures(1, &texture);
+                texture = 0;
+            }
+        }
+    }
+
+    if (uploaded) {
+        if (!appended && textureSlots[index].texture != 0 && ContextIsCurrent())
+            glDeleteTextures(1, &textureSlots[index].texture);
+        textureSlots[index].name = path;
+        textureSlots[index].texture = texture;
+        Log_Write(logStream, 0, 1, "CKestruneWindow::Texture_Load() :: [%i][%ix%i][%s]", index, image.width,
+                  image.height, path.c_str());
+        return index;
+    }
+
+    Log_Write(logStream, 1, 1, "CKestruneWindow::Texture_Load() :: failed ([%i][%ix%i][%s])", index, image.width,
+              image.height, path.c_str());
+    if (appended) textureSlots.erase(textureSlots.begin() + index);
+    Log_Write(logStream, 1, 1, "CKestruneWindow::Texture_Load() :: failed (could not load texture [%i][%s])", index,
+              path.c_str());
+    return -1;
+}
+
+void CKestruneWindow::Texture_Remove(int index) {
+    if (index < 0 || index >= Texture_Count()) return;
+    if (textureSlots[index].texture != 0 && ContextIsCurrent()) glDeleteTextures(1, &textureSlots[index].texture);
+    Log_Write(logStream, 0, 1, "CKestruneWindow::Texture_Remove() :: [%s]", textureSlots[index].name.c_str());
+    textureSlots.erase(textureSlots.begin() + index);
+}
+
+void CKestruneWindow::Texture_Remove_All() {
+    while (!textureSlots.empty()) Texture_Remove(0);
+}
+
+unsigned CKestruneWindow::Texture_Get_Data(int index) {
+    if (index < 0 || index >= Texture_Count()) {
+        Log_Write(logStream, 1, 1, "CKestruneWindow::Texture_Get_Data() :: failed (tried to access %i of %i)", index,
+                  Texture_Count());
+        return 0;
+    }
+    return textureSlots[index].texture;
+}
+
+std::string CKestruneWindow::Texture_Get_Name(int index) {
+    if (index < 0 || index >= Texture_Count()) {
+        Log_Write(logStream, 1, 1, "CKestruneWindow::Texture_Get_Name() :: failed (tried to access %i of %i)", index,
+                  Texture_Count());
+        return {};
+    }
+    return textureSlots[index].name;
+}
+
+void CKestruneWindow::Texture_Set_Current(int index) {
+    if (index >= 0 && index < Texture_Count()) currentTexture = index;
+}
+
+void CKestruneWindow::Draw_Quad(int index, float r, float g, float b, float transparency, float x0, float y0,
+                                float z0, float x1, float y1, float z1, float x2, float y2, float z2, float x3,
+                                float y3, float z3, float s0, float t0, float s1, float t1, float s2, float t2,
+                                float s3, float t3) {
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glColor4f(r, g, b, 1.0f - transparency);
+    if (index == -1) {
+        glDisable(GL_TEXTURE_2D);
+        glBegin(GL_QUADS);
+        glVertex3f(x0, y0, z0);
+        glVertex3f(x1, y1, z1);
+        glVertex3f(x2, y2, z2);
+        glVertex3f(x3, y3, z3);
+        glEnd();
+        glEnable(GL_TEXTURE_2D);
+    } else {
+        if (index != currentTexture) {
+            glBindTexture(GL_TEXTURE_2D, Texture_Get_Data(index));
+            currentTexture = index;
+        }
+        glBegin(GL_QUADS);
+        glTexCoord2f(s0, t0);
+        glVertex3f(x0, y0, z0);
+        glTexCoord2f(s1, t1);
+        glVertex3f(x1, y1, z1);
+        glTexCoord2f(s2, t2);
+        glVertex3f(x2, y2, z2);
+        glTexCoord2f(s3, t3);
+        glVertex3f(x3, y3, z3);
+        glEnd();
+    }
+    glDisable(GL_BLEND);
+}

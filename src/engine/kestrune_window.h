@@ -28,7 +28,7 @@ public:
     void Texture_Remove_All();
     unsigned Texture_Get_Data(int index);
     std::string Texture_Get_Name(int index) override;
-    int Texture_Count() const override { return static_cast<int>(slots.size()); }
+    int Texture_Count() const override { return static_cast<int>(textureSlots.size()); }
     int Texture_Get_Current() const { return currentTexture; }
     void Texture_Set_Current(int index);
     void Draw_Quad(int index, float r, float g, float b, float transparency, float x0, float y0,
@@ -40,7 +40,7 @@ public:
 
 private:
     std::FILE* logStream = nullptr;
-    std::vector<TextureSlot> slots;
+    std::vector<TextureSlot> textureSlots;  // not "slots": Qt defines that word as a macro
     unsigned char fullScreen = 1;
     int currentTexture = -1;
 };
