@@ -1,0 +1,199 @@
+#include "app/batched_draw.h"
+
+#include <GL/gl.h>
+
+#include "engine/kestrune_window.h"
+
+namespace {
+
+// Small enough to stay in cache, large enough that the per-call overhead vanishes.
+constexpr size_t kChunkTriangles = 2048;
+constexpr size_t kChunkVertices = kChunkTriangles * 3;
+
+struct FaceVertex {
+    float pos[3];
+    float col[4];
+    float uv[2];
+};
+
+struct MarkerVertex {
+    float pos[3];
+    float col[3];
+};
+
+// Scratch buffers kept for the life of the process so a frame allocates nothing.
+std::vector<FaceVertex>& FaceBuffer() {
+    static std::vector<FaceVertex> buffer(kChunkVertices);
+    return buffer;
+}
+std::vector<MarkerVertex>& MarkerBuffer() {
+    static std::vector<MarkerVertex> buffer(kChunkVertices);
+    return buffer;
+}
+std::vector<float>& PositionBuffer() {
+    static std::vector<float> buffer(kChunkVertices * 3);
+    return buffer;
+}
+
+const MeshPoint kMissingPoint{};
+
+inline const MeshPoint& PointAt(const std::vector<MeshPoint>& points, int32_t index) {
+    return index >= 0 && static_cast<size_t>(index) < points.size() ? points[static_cast<size_t>(index)]
+                                                                    : kMissingPoint;
+}
+
+inline int32_t StateAt(const std::vector<int32_t>& states, size_t i) {
+    return i < states.size() ? states[i] : 0;
+}
+
+void DrawFaceChunk(const FaceVertex* v, size_t count, bool textured) {
+    if (count == 0) return;
+    glVertexPointer(3, GL_FLOAT, sizeof(FaceVertex), v->pos);
+    glColorPointer(4, GL_FLOAT, sizeof(FaceVertex), v->col);
+    if (textured) glTexCoordPointer(2, GL_FLOAT, sizeof(FaceVertex), v->uv);
+    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(count));
+}
+
+}  // namespace
+
+void BatchDrawTriangles(const CKestruneModel& model, const TriangleFilter& filter,
+                        FaceTexturing texturing, const Vec3* colour, bool mirrorY,
+                        CKestruneWindow& engine) {
+    std::vector<FaceVertex>& buffer = FaceBuffer();
+    FaceVertex* out = buffer.data();
+    size_t count = 0;
+    const float ySign = mirrorY ? -1.0f : 1.0f;
+
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_COLOR_ARRAY);
+
+    // A run is a stretch of triangles drawn with one texture state: -1 untextured, else a slot.
+    bool inRun = false;
+    int32_t runTexture = -1;
+    auto beginRun = [&](int32_t texture) {
+        if (texture == -1) {
+            glDisable(GL_TEXTURE_2D);
+            glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+        } else {
+            glEnable(GL_TEXTURE_2D);
+            const int current = engine.Texture_Get_Current();
+            if (current != texture || current == -1) {
+                glBindTexture(GL_TEXTURE_2D, engine.Texture_Get_Data(texture));
+                engine.Texture_Set_Current(texture);
+            }
+            glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        }
+        inRun = true;
+        runTexture = texture;
+    };
+
+    const std::vector<MeshPoint>& points = model.points;
+    const std::vector<MeshTriangle>& triangles = model.triangles;
+    for (size_t i = 0, n = triangles.size(); i < n; ++i) {
+        const MeshTriangle& t = triangles[i];
+        if (!filter.Passes(t, i)) continue;
+        const int32_t texture = texturing == FaceTexturing::PerTriangle ? t.texture : -1;
+        if (!inRun || texture != runTexture) {
+            DrawFaceChunk(out, count, inRun && runTexture != -1);
+            count = 0;
+            beginRun(texture);
+        } else if (count == kChunkVertices) {
+            DrawFaceChunk(out, count, runTexture != -1);
+            count = 0;
+        }
+        const float alpha = 1.0f - t.transparency;
+        for (int k = 0; k < 3; ++k) {
+            const MeshPoint& p = PointAt(points, t.point_index[k]);
+            const Vec3& c = colour ? *colour : p.color;
+            FaceVertex& v = out[count++];
+            v.pos[0] = p.position.x;
+            v.pos[1] = ySign * p.position.y;
+            v.pos[2] = p.position.z;
+            v.col[0] = c.x;
+            v.col[1] = c.y;
+            v.col[2] = c.z;
+            v.col[3] = alpha;
+            v.uv[0] = t.uv[k].x;
+            v.uv[1] = t.uv[k].y;
+        }
+    }
+    DrawFaceChunk(out, count, inRun && runTexture != -1);
+
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    glDisableClientState(GL_COLOR_ARRAY);
+    glDisableClientState(GL_VERTEX_ARRAY);
+    glEnable(GL_TEXTURE_2D);
+    glDisable(GL_BLEND);
+}
+
+void BatchDrawMarkers(const CKestruneModel& model, const std::vector<int32_t>& pointStates,
+                      const std::vector<int32_t>& triangleStates, bool points, bool triangles,
+                      bool mirrorY) {
+    if (!points && !triangles) return;
+    std::vector<MarkerVertex>& buffer = MarkerBuffer();
+    MarkerVertex* out = buffer.data();
+    size_t count = 0;
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_COLOR_ARRAY);
+    glVertexPointer(3, GL_FLOAT, sizeof(MarkerVertex), out->pos);
+    glColorPointer(3, GL_FLOAT, sizeof(MarkerVertex), out->col);
+    auto put = [&](int32_t state, float x, float y, float z) {
+        if (count == kChunkVertices) {
+            glDrawArrays(GL_POINTS, 0, static_cast<GLsizei>(count));
+            count = 0;
+        }
+        MarkerVertex& v = out[count++];
+        v.pos[0] = x;
+        v.pos[1] = y;
+        v.pos[2] = z;
+        const bool normal = state == 0;
+        v.col[0] = normal ? 0.0f : 1.0f;
+        v.col[1] = normal ? 1.0f : 0.0f;
+        v.col[2] = normal ? 1.0f : 0.0f;
+    };
+    if (points) {
+        const float ySign = mirrorY ? -1.0f : 1.0f;
+        for (size_t k = 0, n = model.points.size(); k < n; ++k) {
+            const int32_t state = StateAt(pointStates, k);
+            if (state == 4) continue;
+            const Vec3& p = model.points[k].position;
+            put(state, p.x, ySign * p.y, p.z);
+        }
+    }
+    if (triangles) {
+        for (size_t k = 0, n = model.triangles.size(); k < n; ++k) {
+            const int32_t state = StateAt(triangleStates, k);
+            if (state == 4) continue;
+            const Vec3& c = model.triangles[k].center;
+            put(state, c.x, c.y, c.z);
+        }
+    }
+    if (count) glDrawArrays(GL_POINTS, 0, static_cast<GLsizei>(count));
+    glDisableClientState(GL_COLOR_ARRAY);
+    glDisableClientState(GL_VERTEX_ARRAY);
+}
+
+void BatchDrawUVMarkers(const CKestruneModel& model, const std::vector<int32_t>& triangleStates) {
+    std::vector<float>& buffer = PositionBuffer();
+    float* out = buffer.data();
+    size_t count = 0;
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(3, GL_FLOAT, 0, out);
+    for (size_t i = 0, n = model.triangles.size(); i < n; ++i) {
+        if (StateAt(triangleStates, i) != 2) continue;
+        if (count + 3 > kChunkVertices) {
+            glDrawArrays(GL_POINTS, 0, static_cast<GLsizei>(count));
+            count = 0;
+        }
+        for (int k = 0; k < 3; ++k) {
+            float* v = out + 3 * count++;
+            v[0] = model.triangles[i].uv[k].x;
+            v[1] = model.triangles[i].uv[k].y;
+            v[2] = 0.0f;
+        }
+    }
+    if (count) glDrawArrays(GL_POINTS, 0, static_cast<GLsizei>(count));
+    glDisableClientState(GL_VERTEX_ARRAY);
+}
