@@ -23,6 +23,7 @@ public:
 
 private:
     EditorState& state;
+    int pointIndex = -1;  // the selected point, found by OnInitDialog
 };
 
 class CEditor_ScalePoints : public DialogLogic {
