@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QStringList>
+#include <optional>
+#include <string>
+
+#include "edit/frame_host.h"
+
+class QFileDialog;
+class QWidget;
+
+// Qt name filters for the (display name, pattern) pairs: the name's words are kept and its
+// bracketed pattern is written in Qt's notation, "*.a *.b"; "*", "* *" and "*.*" show every file.
+QStringList NameFiltersFor(const FileDialogSpec& spec);
+// Kind, filters, default extension, must-exist and overwrite prompt; Qt's own dialog, no
+// initial name.
+void ConfigureFileDialog(QFileDialog& dialog, const FileDialogSpec& spec);
+// The chosen path, or nothing when cancelled.
+std::optional<std::string> RunFileDialog(QWidget* parent, const FileDialogSpec& spec);

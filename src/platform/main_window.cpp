@@ -1,0 +1,391 @@
+#include "platform/main_window.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTimer>
+#include <cmath>
+
+#include "platform/file_dialogs.h"
+#include "platform/key_map.h"
+#include "platform/message_box.h"
+#include "platform/template_dialog.h"
+#include "resources/resources.h"
+
+namespace {
+
+constexpr int kFrameTimerMs = 20;
+constexpr int kHeldTicks = 50;
+constexpr int kSizeRestored = 0;
+constexpr int kSizeMaximized = 2;
+
+QString FromView(std::string_view s) {
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+// A small drawn icon: a white wireframe triangle with corner points on teal.
+QIcon MakeIcon() {
+    QIcon icon;
+    for (const int size : {16, 32, 48}) {
+        QPixmap pm(size, size);
+        pm.fill(Qt::transparent);
+        {
+        QPainter p(&pm);
+        p.setRenderHint(QPainter::Antialiasing);
+        const qreal s = size;
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0, 128, 128));
+        p.drawRoundedRect(QRectF(0, 0, s, s), s / 8, s / 8);
+        const QPointF a(s * 0.5, s * 0.15), b(s * 0.15, s * 0.82), c(s * 0.85, s * 0.82);
+        QPainterPath tri;
+        tri.moveTo(a);
+        tri.lineTo(b);
+        tri.lineTo(c);
+        tri.closeSubpath();
+        p.setBrush(QColor(255, 255, 255, 70));
+        p.setPen(QPen(Qt::white, std::max(1.0, s / 16)));
+        p.drawPath(tri);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(255, 220, 0));
+        for (const QPointF& pt : {a, b, c}) p.drawEllipse(pt, s / 12 + 0.5, s / 12 + 0.5);
+        }
+        icon.addPixmap(pm);
+    }
+    return icon;
+}
+
+}  // namespace
+
+QSurfaceFormat CanvasFormat() {
+    QSurfaceFormat f;
+    f.setRenderableType(QSurfaceFormat::OpenGL);
+    f.setProfile(QSurfaceFormat::CompatibilityProfile);
+    f.setSwapBehavior(QSurfaceFormat::DoubleBuffer);
+    f.setDepthBufferSize(24);
+    f.setStencilBufferSize(8);
+    f.setAlphaBufferSize(8);
+    return f;
+}
+
+// ---- GLCanvas ----
+
+GLCanvas::GLCanvas(MainWindow& frame) : QOpenGLWidget(&frame), frame(frame) {
+    setFormat(CanvasFormat());
+    setMouseTracking(true);  // hover moves arrive without a button
+    setFocusPolicy(Qt::StrongFocus);
+    setObjectName(QStringLiteral("canvas"));
+}
+
+QPoint GLCanvas::ClientPoint(const QPointF& position) const {
+    const qreal dpr = devicePixelRatioF();
+    return {static_cast<int>(std::floor(position.x() * dpr)),
+            static_cast<int>(std::floor(position.y() * dpr))};
+}
+
+void GLCanvas::initializeGL() {
+    initialised = true;
+    frame.CanvasCreated();
+}
+
+void GLCanvas::resizeGL(int w, int h) {
+    const qreal dpr = devicePixelRatioF();
+    frame.CanvasResized(static_cast<int>(std::lround(w * dpr)),
+                        static_cast<int>(std::lround(h * dpr)));
+}
+
+void GLCanvas::paintGL() { frame.CanvasPaint(); }
+
+void GLCanvas::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) frame.LeftDown(ClientPoint(event->position()));
+    event->accept();
+}
+
+void GLCanvas::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton)
+        frame.LeftUp();
+    else if (event->button() == Qt::RightButton)
+        frame.RightUp(ClientPoint(event->position()));
+    event->accept();
+}
+
+void GLCanvas::mouseMoveEvent(QMouseEvent* event) {
+    frame.Move(ClientPoint(event->position()), event->buttons().testFlag(Qt::LeftButton));
+    event->accept();
+}
+
+void GLCanvas::focusOutEvent(QFocusEvent* event) {
+    // A drag does not survive the window losing the keyboard (another window, a dialog).
+    if (event->reason() != Qt::PopupFocusReason) frame.DropCapture();
+    QOpenGLWidget::focusOutEvent(event);
+}
+
+// ---- MainWindow ----
+
+MainWindow::MainWindow(EditorState& state, CKestruneWindow& engine)
+    : state(state), editor(state, engine, *this) {
+    setObjectName(QStringLiteral("mainWindow"));
+}
+
+MainWindow::~MainWindow() {
+    if (timer) timer->stop();
+}
+
+void MainWindow::CreateFrame() {
+    setWindowTitle(FromView(res::kProductName));
+
+    canvas = new GLCanvas(*this);
+    setCentralWidget(canvas);
+
+    menuBar()->setNativeMenuBar(false);
+    for (const res::MenuItem& top : res::MainMenu()) {
+        QMenu* menu = menuBar()->addMenu(FromView(top.label));
+        topMenus.push_back(menu);
+        BuildMenu(menu, top.children);
+    }
+    BuildAccelerators();
+    BuildStatusBar();
+
+    setWindowIcon(MakeIcon());
+
+    timer = new QTimer(this);
+    timer->setTimerType(Qt::PreciseTimer);
+    timer->setInterval(kFrameTimerMs);
+    connect(timer, &QTimer::timeout, this, &MainWindow::Tick);
+    timer->start();
+    canvas->setFocus();
+}
+
+void MainWindow::BuildMenu(QMenu* menu, const std::vector<res::MenuItem>& items) {
+    for (const res::MenuItem& item : items) {
+        if (item.IsSeparator()) {
+            menu->addSeparator();
+        } else if (item.IsPopup()) {
+            BuildMenu(menu->addMenu(FromView(item.label)), item.children);
+        } else {
+            QAction* action = menu->addAction(FromView(item.label));
+            action->setData(item.id);
+            action->setCheckable(editor.GetCheck(item.id) >= 0);
+            const int id = item.id;
+            connect(action, &QAction::triggered, this, [this, id] { Command(id); });
+            actions[id] = action;
+        }
+    }
+    // Check marks follow the editor state each time the menu opens, as a context menu too.
+    connect(menu, &QMenu::aboutToShow, this, [this, menu] { RefreshChecks(menu); });
+}
+
+void MainWindow::BuildAccelerators() {
+    for (const res::Accelerator& acc : res::Accelerators()) {
+        const QKeySequence keys(QKeyCombination(Qt::ControlModifier, Qt::Key(acc.key)));
+        QAction* action = CommandAction(acc.command);
+        if (!action) {
+            // A shortcut without a menu item of its own.
+            action = new QAction(this);
+            const int id = acc.command;
+            connect(action, &QAction::triggered, this, [this, id] { Command(id); });
+            addAction(action);
+        }
+        action->setShortcut(keys);
+        action->setShortcutContext(Qt::WindowShortcut);
+    }
+}
+
+void MainWindow::BuildStatusBar() {
+    QStatusBar* bar = statusBar();
+    bar->setSizeGripEnabled(false);
+    const int widths[3] = {90, 0, 285};
+    for (int i = 0; i < 3; ++i) {
+        auto* label = new QLabel(FromView(res::String(i + 1)), bar);
+        label->setObjectName(QStringLiteral("pane%1").arg(i));
+        label->setTextFormat(Qt::PlainText);
+        label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        if (widths[i] > 0) {
+            label->setFixedWidth(widths[i]);
+        } else {
+            // Takes the rest; a long text is cut rather than widening the window.
+            label->setMinimumWidth(0);
+            label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        }
+        // Permanent widgets, so menu hints never cover the panes.
+        bar->addPermanentWidget(label, widths[i] > 0 ? 0 : 1);
+        panes[static_cast<size_t>(i)] = label;
+    }
+}
+
+void MainWindow::RefreshChecks(QMenu* menu) {
+    for (QAction* action : menu->actions()) {
+        bool ok = false;
+        const int id = action->data().toInt(&ok);
+        if (!ok || id <= 0) continue;
+        const int check = editor.GetCheck(id);
+        action->setCheckable(check >= 0);
+        action->setChecked(check == 1);
+    }
+}
+
+void MainWindow::Command(int id) {
+    MakeCanvasCurrent();
+    editor.OnCommand(id);
+}
+
+void MainWindow::Tick() {
+    // X11 does not repeat a held Ctrl or Shift: renew the countdown while the key is still down.
+    const Qt::KeyboardModifiers held = QGuiApplication::queryKeyboardModifiers();
+    if (state.ctrlHeldTicks > 0 && held.testFlag(Qt::ControlModifier))
+        state.ctrlHeldTicks = kHeldTicks;
+    if (state.shiftHeldTicks > 0 && held.testFlag(Qt::ShiftModifier))
+        state.shiftHeldTicks = kHeldTicks;
+    if (editor.OnTimer() && canvas) canvas->update();
+}
+
+void MainWindow::MakeCanvasCurrent() {
+    if (canvas && canvas->Initialised()) canvas->makeCurrent();
+}
+
+void MainWindow::CanvasCreated() { editor.OnCreate(); }
+
+void MainWindow::CanvasResized(int width, int height) {
+    // The status bar's height is part of the client area the editor was designed with; the
+    // views then fill exactly the canvas.
+    editor.OnSize(isMaximized() ? kSizeMaximized : kSizeRestored, width,
+                  height + state.statusBarHeight);
+}
+
+void MainWindow::CanvasPaint() { editor.repaint(); }
+
+void MainWindow::LeftDown(QPoint p) {
+    if (capture) DropCapture();  // the release of an earlier press never arrived
+    // The editor expects the cursor to have moved to the click point first.
+    if (!haveLastMove || p != lastMove) Move(p, true);
+    editor.OnLButtonDown(p.x(), p.y());
+}
+
+void MainWindow::LeftUp() { editor.OnLButtonUp(); }
+
+void MainWindow::RightUp(QPoint p) { editor.OnRButtonUp(p.x(), p.y()); }
+
+void MainWindow::Move(QPoint p, bool leftHeld) {
+    if (capture && !leftHeld) DropCapture();
+    haveLastMove = true;
+    lastMove = p;
+    editor.OnMouseMove(p.x(), p.y());
+}
+
+void MainWindow::DropCapture() {
+    if (capture) editor.OnLButtonUp();
+    capture = false;
+}
+
+void MainWindow::keyPressEvent(QKeyEvent* event) {
+    const bool xcb = QGuiApplication::platformName() == QLatin1String("xcb");
+    const int vk = VirtualKeyFromQt(event->key(), event->modifiers(), event->nativeScanCode(), xcb);
+    if (vk == 0) {
+        QMainWindow::keyPressEvent(event);
+        return;
+    }
+    editor.OnKeyDown(vk);  // auto-repeats too, as held keys repeat on Windows
+    event->accept();
+}
+
+void MainWindow::keyReleaseEvent(QKeyEvent* event) {
+    const bool xcb = QGuiApplication::platformName() == QLatin1String("xcb");
+    const int vk = VirtualKeyFromQt(event->key(), event->modifiers(), event->nativeScanCode(), xcb);
+    if (vk == 0) {
+        QMainWindow::keyReleaseEvent(event);
+        return;
+    }
+    // X11 sends a release before every repeated press; only the real release counts.
+    if (!event->isAutoRepeat()) editor.OnKeyUp(vk);
+    event->accept();
+}
+
+void MainWindow::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::ActivationChange && !isActiveWindow()) DropCapture();
+    QMainWindow::changeEvent(event);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    // Nothing is asked and nothing is saved.
+    if (timer) timer->stop();
+    event->accept();
+}
+
+// ---- FrameHost ----
+
+int MainWindow::MessageBox(const std::string& text, const std::string& caption, int style) {
+    const int result = ShowMessageBox(this, text, caption, style);
+    MakeCanvasCurrent();
+    return result;
+}
+
+std::optional<std::string> MainWindow::FileDialog(const FileDialogSpec& spec) {
+    auto path = RunFileDialog(this, spec);
+    MakeCanvasCurrent();
+    return path;
+}
+
+int MainWindow::RunDialog(DialogLogic& dialog) {
+    const int result = RunTemplateDialog(this, dialog);
+    MakeCanvasCurrent();
+    return result;
+}
+
+void MainWindow::SetPaneText(int pane, const std::string& text) {
+    if (pane < 0 || pane >= static_cast<int>(panes.size()) || !panes[static_cast<size_t>(pane)])
+        return;
+    panes[static_cast<size_t>(pane)]->setText(QString::fromStdString(text));
+}
+
+void MainWindow::SetMenuText(int commandId, const std::string& text) {
+    QAction* action = CommandAction(commandId);
+    if (!action) return;
+    // Labels are file names here: an '&' is part of the name, not a mnemonic.
+    action->setText(QString::fromStdString(text).replace(QLatin1Char('&'), QLatin1String("&&")));
+}
+
+void MainWindow::SetTitle(const std::string& title) {
+    // "[*]" is Qt's modified-marker placeholder; a file name may contain it literally.
+    setWindowTitle(QString::fromStdString(title).replace(QLatin1String("[*]"),
+                                                         QLatin1String("[*][*]")));
+}
+
+void MainWindow::Close() { close(); }
+
+void MainWindow::ShowViewContextMenu(int viewIndex, int x, int y) {
+    QMenu* menu = ViewSubmenu(viewIndex);
+    if (!menu || !canvas) return;
+    const qreal dpr = canvas->devicePixelRatioF();
+    menu->exec(canvas->mapToGlobal(QPointF(x / dpr, y / dpr)).toPoint());
+    MakeCanvasCurrent();
+}
+
+// ---- inspection ----
+
+QAction* MainWindow::CommandAction(int id) const {
+    const auto it = actions.find(id);
+    return it == actions.end() ? nullptr : it->second;
+}
+
+QMenu* MainWindow::ViewSubmenu(int viewIndex) const {
+    if (topMenus.size() < 4 || viewIndex < 0) return nullptr;
+    int n = 0;
+    for (QAction* a : topMenus[3]->actions()) {
+        if (!a->menu()) continue;
+        if (n++ == viewIndex) return a->menu();
+    }
+    return nullptr;
+}
+
+QLabel* MainWindow::Pane(int pane) const {
+    if (pane < 0 || pane >= static_cast<int>(panes.size())) return nullptr;
+    return panes[static_cast<size_t>(pane)];
+}

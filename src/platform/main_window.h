@@ -1,0 +1,120 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QOpenGLWidget>
+#include <QPoint>
+#include <QSurfaceFormat>
+#include <array>
+#include <map>
+
+#include "app/editor_win.h"
+
+class QAction;
+class QLabel;
+class QMenu;
+class QTimer;
+class MainWindow;
+
+// The GL format of the drawing surface: compatibility profile, double-buffered, 24-bit depth,
+// 8-bit stencil and alpha.
+QSurfaceFormat CanvasFormat();
+
+// The drawing surface. It fills exactly the area above the status bar; its pixels are the
+// frame's client coordinates (x right, y down).
+class GLCanvas : public QOpenGLWidget {
+    Q_OBJECT
+public:
+    explicit GLCanvas(MainWindow& frame);
+    bool Initialised() const { return initialised; }
+
+protected:
+    void initializeGL() override;
+    void resizeGL(int w, int h) override;
+    void paintGL() override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    QPoint ClientPoint(const QPointF& position) const;
+
+    MainWindow& frame;
+    bool initialised = false;
+};
+
+// The main frame: menu bar, accelerators, status bar, GL canvas and the 20 ms timer. Every
+// window event goes to CEditorWin, and the editor's requests to the window system come back
+// through FrameHost.
+class MainWindow : public QMainWindow, public FrameHost {
+    Q_OBJECT
+public:
+    MainWindow(EditorState& state, CKestruneWindow& engine);
+    ~MainWindow() override;
+
+    CEditorWin& Editor() { return editor; }
+    EditorState& State() { return state; }
+    // Menu, accelerators, status bar, canvas, icon and the frame timer. Once, after
+    // Editor().Construct().
+    void CreateFrame();
+
+    // FrameHost
+    int MessageBox(const std::string& text, const std::string& caption, int style) override;
+    std::optional<std::string> FileDialog(const FileDialogSpec& spec) override;
+    int RunDialog(DialogLogic& dialog) override;
+    void SetPaneText(int pane, const std::string& text) override;
+    void SetMenuText(int commandId, const std::string& text) override;
+    void SetTitle(const std::string& title) override;
+    void Close() override;
+    bool HasCapture() const override { return capture; }
+    void SetCapture() override { capture = true; }
+    void ReleaseCapture() override { capture = false; }
+    void ShowViewContextMenu(int viewIndex, int x, int y) override;
+
+    // The parts of the frame, for the start-up check and for tests that look at the window.
+    QAction* CommandAction(int id) const;
+    QMenu* ViewSubmenu(int viewIndex) const;
+    QLabel* Pane(int pane) const;
+    GLCanvas* Canvas() const { return canvas; }
+    QTimer* FrameTimer() const { return timer; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    friend class GLCanvas;
+
+    void BuildMenu(QMenu* menu, const std::vector<res::MenuItem>& items);
+    void BuildAccelerators();
+    void BuildStatusBar();
+    void RefreshChecks(QMenu* menu);
+    void Command(int id);
+    void Tick();
+    // Keeps the canvas context current for handlers that touch GL (textures), also after a
+    // modal loop in which Qt drew with its own context.
+    void MakeCanvasCurrent();
+
+    // Canvas events, in client pixels.
+    void CanvasCreated();
+    void CanvasResized(int width, int height);
+    void CanvasPaint();
+    void LeftDown(QPoint p);
+    void LeftUp();
+    void RightUp(QPoint p);
+    void Move(QPoint p, bool leftHeld);
+    void DropCapture();
+
+    EditorState& state;
+    CEditorWin editor;
+    GLCanvas* canvas = nullptr;
+    QTimer* timer = nullptr;
+    std::array<QLabel*, 3> panes{};
+    std::vector<QMenu*> topMenus;
+    std::map<int, QAction*> actions;
+    bool capture = false;
+    bool haveLastMove = false;
+    QPoint lastMove;
+};
