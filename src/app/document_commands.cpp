@@ -58,9 +58,16 @@ void EmptyModels(EditorState& s) {
     s.displayModel.Triangle_Set_Count(0);
 }
 
-// Leaves Edit Texture mode before the textures it shows go away.
+// Leaves Edit Texture mode before the textures it shows go away. The toggle refuses with an
+// empty table (the last texture was removed while the mode was on); the new document must not
+// start in the mode all the same.
 void LeaveEditTexture(EditorContext& ctx) {
-    if (ctx.state.editTextureMode != 0) ToggleEditTexture(ctx);
+    EditorState& s = ctx.state;
+    if (s.editTextureMode != 0) ToggleEditTexture(ctx);
+    if (s.editTextureMode != 0) {
+        s.editTextureMode = 0;
+        s.viewports[TopLeft].zoom = s.savedZoom;
+    }
 }
 
 void SaveWorkingModel(EditorContext& ctx) {

@@ -389,6 +389,19 @@ TEST_F(DocumentsTest, NewEmptiesTheDocumentAndSaveThenAsksForAName) {
     EXPECT_EQ(MenuLabels(res::ID_SET_TEXTURE_1), none);
     EXPECT_EQ(MenuLabels(res::ID_REMOVE_TEXTURE_1), none);
 
+    // Also when the last texture went while the mode was on, and the toggle has nothing to show.
+    engine.Texture_Load(Image("again.png"), -1);
+    state.viewports[TopLeft].zoom = 6.0f;
+    state.viewports[Window].right = 800;
+    state.viewports[Window].bottom = 600;
+    ToggleEditTexture(ctx);
+    ASSERT_EQ(state.editTextureMode, 1);
+    ASSERT_NE(state.viewports[TopLeft].zoom, 6.0f);
+    OnTextureRemove(ctx, 0);
+    OnFileNew(ctx);
+    EXPECT_EQ(state.editTextureMode, 0);
+    EXPECT_EQ(state.viewports[TopLeft].zoom, 6.0f);
+
     host.fileDialogs.clear();
     OnFileSave(ctx);  // cancelled
     ASSERT_EQ(host.fileDialogs.size(), 1u);
