@@ -24,6 +24,8 @@ namespace {
 // Decoded images larger than this many megabytes are refused, so a forged header cannot make the
 // decoder claim all memory. 512 MB still admits an 8192 x 8192 picture at 4 bytes a pixel.
 constexpr int kImageAllocationLimitMB = 512;
+// No picture within that limit comes in a file this large; bigger files are not read into memory.
+constexpr qint64 kImageFileLimitBytes = qint64(1) << 30;
 
 // Texture deletion at process exit may run after the window's context is gone; every GL call then
 // goes nowhere, and the dispatcher reports no version.
@@ -53,46 +55,86 @@ struct DecodedImage {
     QImage pixels;  // 32-bit, B,G,R,A in memory, bottom row first; null on failure
 };
 
+// The kind of picture by its leading bytes, for the kinds that have a signature; empty otherwise.
+// Only these are trusted over the extension: a TGA has no signature and could pass for others.
+QByteArray FormatFromSignature(const QByteArray& content) {
+    if (content.startsWith("\x89PNG\r\n\x1a\n")) return "png";
+    if (content.startsWith("\xff\xd8\xff")) return "jpg";
+    if (content.startsWith("GIF87a") || content.startsWith("GIF89a")) return "gif";
+    if (content.startsWith("BM")) return "bmp";
+    return {};
+}
+
+// Qt's TGA reader accepts only files that end in the TGA 2.0 footer; most TGA files have none.
+// The footer carries no picture data, so an empty one is added to such content before decoding.
+void AddTgaFooterIfMissing(QByteArray& content) {
+    static const char kSignature[] = "TRUEVISION-XFILE.";  // 17 characters and the NUL: 18 bytes
+    constexpr qsizetype kFooterSize = 26;
+    if (content.size() >= kFooterSize &&
+        std::equal(kSignature, kSignature + 18, content.constData() + content.size() - 18))
+        return;
+    content.append(8, '\0');  // no extension area, no developer directory
+    content.append(kSignature, 18);
+}
+
+bool ReadWholeFile(const std::string& path, QByteArray& content) {
+    std::FILE* stream = std::fopen(path.c_str(), "rb");
+    if (!stream) return false;
+    QFile file;
+    bool ok = file.open(stream, QIODevice::ReadOnly) && file.size() <= kImageFileLimitBytes;
+    if (ok) {
+        content = file.readAll();
+        ok = file.error() == QFileDevice::NoError;
+        file.close();
+    }
+    std::fclose(stream);
+    return ok;
+}
+
 // Decodes from the archive entry when there is one, else from the file at `path`. Sizes are those
 // the decoder could read, 0 when it could read none.
 DecodedImage DecodeImage(const std::string& path, const std::optional<std::vector<char>>& entry) {
     DecodedImage out;
-    QByteArray memory;
-    QBuffer buffer;
-    QFile file;
-    std::FILE* stream = nullptr;
-    QIODevice* device = nullptr;
-    if (entry) {
-        memory = QByteArray(entry->data(), static_cast<qsizetype>(entry->size()));
-        buffer.setBuffer(&memory);
-        if (buffer.open(QIODevice::ReadOnly)) device = &buffer;
-    } else {
-        // Opened by its bytes, so a name in any encoding is found as it was given.
-        stream = std::fopen(path.c_str(), "rb");
-        if (stream && file.open(stream, QIODevice::ReadOnly)) device = &file;
-    }
-    if (device) {
-        QImageReader reader(device, FormatFromExtension(path));
+    const QByteArray format = FormatFromExtension(path);
+    QByteArray content;
+    if (entry)
+        content = QByteArray(entry->data(), static_cast<qsizetype>(entry->size()));
+    else if (!ReadWholeFile(path, content))  // by its bytes, so a name in any encoding is found
+        return out;
+    if (format == "tga") AddTgaFooterIfMissing(content);
+
+    // The extension names the decoder first; content with a signature of another kind is still
+    // recognised, as a misnamed file is by any image viewer.
+    QImage image;
+    QSize size;
+    const QByteArray signature = FormatFromSignature(content);
+    for (const QByteArray& attempt : {format, signature}) {
+        QBuffer buffer(&content);
+        if (!buffer.open(QIODevice::ReadOnly)) return out;
+        QImageReader reader(&buffer, attempt);
         reader.setAllocationLimit(kImageAllocationLimitMB);
         reader.setAutoTransform(false);
-        QSize size = reader.size();
-        QImage image = reader.read();
-        if (!image.isNull()) size = image.size();
-        if (size.isValid()) {
-            out.width = std::max(0, size.width());
-            out.height = std::max(0, size.height());
+        QSize header = reader.size();
+        image = reader.read();
+        if (!image.isNull()) {
+            size = image.size();
+            break;
         }
-        if (!image.isNull() && image.width() > 0 && image.height() > 0) {
-            QImage argb = image.convertToFormat(QImage::Format_ARGB32);
-            if (!argb.isNull()) out.pixels = argb.mirrored(false, true);
-            // A conversion that ran out of memory hands back an image without pixels.
-            if (out.pixels.isNull() || out.pixels.constBits() == nullptr ||
-                out.pixels.width() != out.width || out.pixels.height() != out.height)
-                out.pixels = QImage();
-        }
+        if (!size.isValid()) size = header;
+        if (signature.isEmpty() || signature == format) break;
     }
-    file.close();
-    if (stream) std::fclose(stream);
+    if (size.isValid()) {
+        out.width = std::max(0, size.width());
+        out.height = std::max(0, size.height());
+    }
+    if (!image.isNull() && image.width() > 0 && image.height() > 0) {
+        QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+        if (!argb.isNull()) out.pixels = argb.mirrored(false, true);
+        // A conversion that ran out of memory hands back an image without pixels.
+        if (out.pixels.isNull() || out.pixels.constBits() == nullptr || out.pixels.width() != out.width ||
+            out.pixels.height() != out.height)
+            out.pixels = QImage();
+    }
     return out;
 }
 
