@@ -31,6 +31,13 @@ constexpr qint64 kImageFileLimitBytes = qint64(1) << 30;
 // goes nowhere, and the dispatcher reports no version.
 bool ContextIsCurrent() { return glGetString(GL_VERSION) != nullptr; }
 
+// Drops errors left by earlier calls so the upload's own can be told apart. Bounded: a lost
+// context may keep reporting.
+void ClearGLErrors() {
+    for (int i = 0; i < 32 && glGetError() != GL_NO_ERROR; ++i) {
+    }
+}
+
 bool IsRegularFile(const std::string& path) {
     std::error_code ec;
     return !path.empty() && std::filesystem::is_regular_file(std::filesystem::path(path), ec);
@@ -201,8 +208,7 @@ int CKestruneWindow::Texture_Load(const std::string& path, int index) {
     unsigned texture = 0;
     bool uploaded = false;
     if (!image.pixels.isNull()) {
-        while (glGetError() != GL_NO_ERROR) {
-        }
+        ClearGLErrors();
         glGenTextures(1, &texture);
         if (texture != 0) {
             glBindTexture(GL_TEXTURE_2D, texture);

@@ -103,7 +103,7 @@ HeadlessGL::HeadlessGL(int width, int height) : width_(width), height_(height) {
         std::fprintf(stderr, "HeadlessGL: framebuffer-object functions are missing\n");
         return;
     }
-    while (glGetError() != GL_NO_ERROR) {
+    for (int i = 0; i < 32 && glGetError() != GL_NO_ERROR; ++i) {
     }
     gl.genFramebuffers(1, &fbo_);
     gl.bindFramebuffer(GL_FRAMEBUFFER, fbo_);
