@@ -26,8 +26,8 @@ std::string Pair3(double a, double b) { return Fixed3(a) + ", " + Fixed3(b); }
 // The frame's active view, kept inside the four real views whatever was stored.
 int ActiveView(const FrameCursor& cursor) { return std::clamp(cursor.activeViewport, 0, 3); }
 
-void ZoomBy(float& zoom, double step, bool floor) {
-    zoom = static_cast<float>(zoom + step);
+void ZoomBy(float& zoom, float step, bool floor) {
+    zoom += step;
     if (floor && zoom <= 0.0f) zoom = 0.01f;
 }
 
@@ -209,10 +209,10 @@ void OnKeyDown(EditorContext& ctx, int virtualKey) {
     if (s.editTextureMode != 0 && view == TopLeft) return;
     float& zoom = s.viewports[static_cast<size_t>(view)].zoom;
     switch (virtualKey) {
-        case 'A': ZoomBy(zoom, -0.2, true); break;
-        case 'Z': ZoomBy(zoom, 0.2, false); break;
-        case 'S': ZoomBy(zoom, -2.0, true); break;
-        case 'X': ZoomBy(zoom, 2.0, false); break;
+        case 'A': ZoomBy(zoom, -0.2f, true); break;
+        case 'Z': ZoomBy(zoom, 0.2f, false); break;
+        case 'S': ZoomBy(zoom, -2.0f, true); break;
+        case 'X': ZoomBy(zoom, 2.0f, false); break;
         default: break;
     }
 }
