@@ -1,6 +1,548 @@
+// The ".dat" model file: a whitespace-driven text reader for every format generation and the
+// writer of the newest one. Numbers are read and written with the C locale's conventions
+// whatever the process locale is.
+
+#include <fcntl.h>
+#include <locale.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <algorithm>
+#include <cctype>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "model/log.h"
 #include "model/model.h"
 #include "model/model_services.h"
+#include "model/pak_archive.h"
 
-// Filled in with the .dat reader and writer.
-bool CKestruneModel::File_Save(const std::string&, ModelServices&) const { return false; }
-bool CKestruneModel::File_Load(const std::string&, ModelServices&) { return false; }
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// Reading
+
+constexpr size_t kReadChunk = 1 << 20;
+// A number shorter than this never needs a refill in the middle.
+constexpr ptrdiff_t kLookahead = 512;
+
+inline bool IsSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+inline bool IsLineEnd(char c) { return c == '\n' || c == '\r'; }
+
+locale_t CLocale() {
+    static locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    return c;
+}
+
+// The bytes of a model file, either all in memory (an archive entry) or streamed from a file
+// through a window that grows only for a token longer than the window.
+class Source {
+public:
+    Source(const char* data, size_t size) : p(data), end(data + size), eof(true), total(size) {}
+    Source(int fd, size_t size) : fd(fd), total(size) {
+        // A small file gets a small window; a longer one streams through one chunk.
+        buffer.resize(std::clamp<size_t>(size + 1, 4096, kReadChunk));
+        p = end = buffer.data();
+    }
+
+    bool Failed() const { return ioError; }
+    // Bytes not read yet, by the length the file had when it was opened.
+    size_t Remaining() const {
+        const size_t used = Consumed();
+        return used < total ? total - used : 0;
+    }
+
+    // Skips whitespace; false at the end of the data.
+    bool SkipSpace() {
+        for (;;) {
+            while (p < end && IsSpace(*p)) ++p;
+            if (p < end) return true;
+            if (!Refill()) return false;
+        }
+    }
+
+    // Runs parse(first, last, stop) on the text at the next token; the position moves only when
+    // it succeeds. A failed read leaves the position where it was, as a formatted read does.
+    template <class Parse>
+    bool Token(Parse parse) {
+        if (!SkipSpace()) return false;
+        if (end - p < kLookahead && !eof) Refill();
+        const char* stop = p;
+        bool ok = parse(p, end, stop);
+        if (stop == end && !eof) {
+            // The token may go on beyond the window: take in all of it and parse again.
+            const char* runEnd = WholeRun();
+            ok = parse(p, runEnd, stop);
+        }
+        if (ok) p = stop;
+        return ok;
+    }
+
+    // One line as a line reader returns it, line end included; false at the end of the data.
+    bool ReadLine(std::string& line) {
+        if (p == end && !Refill()) return false;
+        size_t scanned = 0;
+        for (;;) {
+            const void* nl = std::memchr(p + scanned, '\n', static_cast<size_t>(end - p) - scanned);
+            if (nl != nullptr) {
+                const char* next = static_cast<const char*>(nl) + 1;
+                line.assign(p, next);
+                p = next;
+                return true;
+            }
+            scanned = static_cast<size_t>(end - p);
+            if (!Refill()) {
+                line.assign(p, end);
+                p = end;
+                return true;
+            }
+        }
+    }
+
+private:
+    size_t Consumed() const {
+        return fd >= 0 ? base + static_cast<size_t>(p - buffer.data())
+                       : total - static_cast<size_t>(end - p);
+    }
+
+    // End of the non-blank run at p, with the whole run inside the window.
+    const char* WholeRun() {
+        size_t scanned = 0;
+        for (;;) {
+            const char* q = p + scanned;
+            while (q < end && !IsSpace(*q)) ++q;
+            if (q < end || eof) return q;
+            scanned = static_cast<size_t>(q - p);
+            Refill();
+        }
+    }
+
+    // Keeps the unread part, moves it to the front and reads more behind it.
+    bool Refill() {
+        if (eof) return false;
+        const size_t keep = static_cast<size_t>(end - p);
+        const size_t offset = static_cast<size_t>(p - buffer.data());
+        if (offset > 0 && keep > 0) std::memmove(buffer.data(), p, keep);
+        base += offset;
+        if (keep > buffer.size() / 2) buffer.resize(buffer.size() * 2);
+        ssize_t n;
+        do {
+            n = ::read(fd, buffer.data() + keep, buffer.size() - keep);
+        } while (n < 0 && errno == EINTR);
+        if (n < 0) ioError = true;
+        if (n <= 0) eof = true;
+        p = buffer.data();
+        end = p + keep + (n > 0 ? static_cast<size_t>(n) : 0);
+        return n > 0;
+    }
+
+    const char* p = nullptr;
+    const char* end = nullptr;
+    bool eof = false;
+    bool ioError = false;
+    int fd = -1;
+    size_t total = 0;
+    size_t base = 0;  // file offset of the buffer's first byte
+    std::vector<char> buffer;
+};
+
+// An integer as "%i" reads it: optional sign, then 0x hexadecimal, leading-0 octal or decimal.
+// Values beyond the int range saturate.
+bool ParseInt(const char* first, const char* last, int32_t& value, const char*& stop) {
+    const char* q = first;
+    bool negative = false;
+    if (q < last && (*q == '+' || *q == '-')) negative = *q++ == '-';
+    int base = 10;
+    if (q < last && *q == '0') {
+        if (last - q > 2 && (q[1] == 'x' || q[1] == 'X') &&
+            std::isxdigit(static_cast<unsigned char>(q[2]))) {
+            base = 16;
+            q += 2;
+        } else {
+            base = 8;
+        }
+    }
+    const uint64_t limit = negative ? uint64_t{1} << 31 : (uint64_t{1} << 31) - 1;
+    uint64_t magnitude = 0;
+    const char* digits = q;
+    for (; q < last; ++q) {
+        const char c = *q;
+        int d;
+        if (c >= '0' && c <= '9') d = c - '0';
+        else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
+        else break;
+        if (d >= base) break;
+        magnitude = magnitude * static_cast<uint64_t>(base) + static_cast<uint64_t>(d);
+        if (magnitude > limit) magnitude = limit + 1;  // saturated; keeps the product in range
+    }
+    if (q == digits) return false;
+    if (magnitude > limit) magnitude = limit;
+    value = negative ? static_cast<int32_t>(-static_cast<int64_t>(magnitude))
+                     : static_cast<int32_t>(magnitude);
+    stop = q;
+    return true;
+}
+
+// A float as "%f" reads it: optional sign, decimal or 0x hexadecimal form with optional
+// exponent, inf, infinity and nan; rounded once to float.
+bool ParseFloat(const char* first, const char* last, float& value, const char*& stop) {
+    const char* q = first;
+    bool negative = false;
+    if (q < last && (*q == '+' || *q == '-')) negative = *q++ == '-';
+    if (q == last || *q == '+' || *q == '-') return false;
+    float v = 0.0f;
+    std::from_chars_result r{};
+    bool hex = false;
+    if (last - q > 2 && q[0] == '0' && (q[1] == 'x' || q[1] == 'X') && q[2] != '-' && q[2] != '+') {
+        r = std::from_chars(q + 2, last, v, std::chars_format::hex);
+        hex = r.ec != std::errc::invalid_argument;
+    }
+    if (!hex) r = std::from_chars(q, last, v, std::chars_format::general);
+    if (r.ec == std::errc::invalid_argument) return false;
+    if (r.ec == std::errc::result_out_of_range) {
+        // Overflow and underflow give what strtof gives: infinity, or the nearest tiny value.
+        std::string text(q, r.ptr);
+        v = strtof_l(text.c_str(), nullptr, CLocale());
+    }
+    value = negative ? -v : v;
+    stop = r.ptr;
+    return true;
+}
+
+bool ReadInt(Source& in, int32_t& value) {
+    return in.Token([&](const char* f, const char* l, const char*& s) { return ParseInt(f, l, value, s); });
+}
+
+bool ReadFloat(Source& in, float& value) {
+    return in.Token([&](const char* f, const char* l, const char*& s) { return ParseFloat(f, l, value, s); });
+}
+
+struct ParsedFile {
+    CKestruneModel model;
+    std::vector<std::string> textureNames;  // as many as the file lists; unread ones stay empty
+    std::vector<bool> textureNamed;
+};
+
+// Reads the whole file into `out`. False when it cannot be a model file: no leading number,
+// unreadable or negative counts, counts the remaining bytes cannot hold, or a triangle that names
+// a point that does not exist. Numbers missing at the end keep their defaults.
+bool ParseModel(Source& in, ParsedFile& out) {
+    float version = 0.0f;
+    if (!ReadFloat(in, version)) return false;
+    const bool hasTextures = version >= 0.4f;
+    const bool hasGroups = version >= 0.5f;
+    const bool hasUv = version >= 0.3f;
+
+    int32_t textureCount = 0, pointCount = 0, triangleCount = 0;
+    if (hasTextures && !ReadInt(in, textureCount)) return false;
+    if (!ReadInt(in, pointCount) || !ReadInt(in, triangleCount)) return false;
+    if (textureCount < 0 || pointCount < 0 || triangleCount < 0) return false;
+
+    // Every listed item needs at least two bytes per number (a digit and a separator), every
+    // texture name a character and a line end; the last separator may be missing.
+    const uint64_t trianglesNumbers = 4 + (hasTextures ? 1 : 0) + (hasGroups ? 1 : 0) + (hasUv ? 6 : 0);
+    const uint64_t needed = uint64_t(textureCount) * 2 + uint64_t(pointCount) * 8 +
+                            uint64_t(triangleCount) * trianglesNumbers * 2;
+    if (needed > uint64_t(in.Remaining()) + 1) return false;
+
+    out.textureNames.assign(static_cast<size_t>(textureCount), std::string());
+    out.textureNamed.assign(static_cast<size_t>(textureCount), false);
+    std::string line;
+    for (int32_t n = 0; n < textureCount; ++n) {
+        bool found = false;
+        while (in.ReadLine(line)) {
+            if (IsLineEnd(line[0])) continue;
+            size_t cut = 0;
+            while (cut < line.size() && !IsLineEnd(line[cut])) ++cut;
+            line.resize(cut);
+            found = true;
+            break;
+        }
+        if (!found) break;
+        out.textureNames[static_cast<size_t>(n)] = line;
+        out.textureNamed[static_cast<size_t>(n)] = true;
+    }
+
+    CKestruneModel& m = out.model;
+    m.points.resize(static_cast<size_t>(pointCount));
+    m.triangles.resize(static_cast<size_t>(triangleCount));
+    m.pivot = Vec3();
+
+    int32_t ignored = 0;
+    for (MeshPoint& point : m.points) {
+        point.color = Vec3(1.0f, 1.0f, 1.0f);
+        ReadInt(in, ignored);
+        ReadFloat(in, point.position.x);
+        ReadFloat(in, point.position.y);
+        ReadFloat(in, point.position.z);
+    }
+
+    for (MeshTriangle& t : m.triangles) {
+        t.uv[0] = Vec3(0.0f, 1.0f, 0.0f);
+        t.uv[1] = Vec3(1.0f, 1.0f, 0.0f);
+        t.uv[2] = Vec3(0.0f, 0.0f, 0.0f);
+        t.group = 0;
+        t.texture = -1;
+        t.transparency = 0.0f;
+        ReadInt(in, ignored);
+        if (hasTextures) {
+            // The file's own texture number for now; turned into a table slot after the load.
+            int32_t n = -1;
+            if (ReadInt(in, n) && n >= 0 && n < textureCount) t.texture = n;
+        }
+        if (hasGroups) ReadInt(in, t.group);
+        ReadInt(in, t.point_index[0]);
+        ReadInt(in, t.point_index[1]);
+        ReadInt(in, t.point_index[2]);
+        if (hasUv) {
+            for (Vec3& uv : t.uv) {
+                ReadFloat(in, uv.x);
+                ReadFloat(in, uv.y);
+            }
+        }
+        for (int32_t index : t.point_index)
+            if (index < 0 || index >= pointCount) return false;
+    }
+    return !in.Failed();
+}
+
+bool ParseFile(const std::string& name, ParsedFile& out) {
+    if (auto entry = Archive_Find(kModelArchive, name)) {
+        Source in(entry->data(), entry->size());
+        return ParseModel(in, out);
+    }
+    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    bool ok = false;
+    // Only regular files: a device or a pipe could stream without end.
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        Source in(fd, static_cast<size_t>(st.st_size));
+        ok = ParseModel(in, out);
+    }
+    ::close(fd);
+    return ok;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Writing
+
+// Collects the text in a fixed buffer and hands it to the file in large blocks; remembers the
+// first failure.
+class Sink {
+public:
+    explicit Sink(int fd) : fd(fd), buffer(new char[kBlock + kSlack]) {}
+
+    void Text(const char* text, size_t size) {
+        if (used + size > kBlock) {
+            Flush();
+            if (size > kBlock) {
+                WriteAll(text, size);
+                return;
+            }
+        }
+        std::memcpy(buffer.get() + used, text, size);
+        used += size;
+    }
+    void Text(const std::string& text) { Text(text.data(), text.size()); }
+    void Char(char c) { buffer[used++] = c; }
+    void Int(int value) {
+        used = static_cast<size_t>(
+            std::to_chars(buffer.get() + used, buffer.get() + used + kNumberRoom, value).ptr -
+            buffer.get());
+    }
+    // "%f": the float as a double with exactly six decimals.
+    void Fixed(float value) {
+        used = static_cast<size_t>(std::to_chars(buffer.get() + used, buffer.get() + used + kNumberRoom,
+                                                 static_cast<double>(value), std::chars_format::fixed, 6)
+                                       .ptr -
+                                   buffer.get());
+    }
+
+    // Called after every line: a line never needs more than the slack beyond one block.
+    void LineDone() {
+        if (used >= kBlock) Flush();
+    }
+
+    bool Flush() {
+        WriteAll(buffer.get(), used);
+        used = 0;
+        return ok;
+    }
+
+private:
+    static constexpr size_t kBlock = 1 << 20;
+    static constexpr size_t kNumberRoom = 64;  // a float in "%f" form has at most 39 + 7 chars
+    static constexpr size_t kSlack = 32 * kNumberRoom;
+
+    void WriteAll(const char* data, size_t size) {
+        while (ok && size > 0) {
+            const ssize_t n = ::write(fd, data, size);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                ok = false;
+                break;
+            }
+            data += n;
+            size -= static_cast<size_t>(n);
+        }
+    }
+
+    int fd;
+    bool ok = true;
+    size_t used = 0;
+    std::unique_ptr<char[]> buffer;
+};
+
+void WriteModel(Sink& out, const CKestruneModel& model, ModelServices& services) {
+    const int textureCount = std::max(0, services.Texture_Count());
+    out.Text("0.5\n\n", 5);
+    out.Int(textureCount);
+    out.Char(' ');
+    out.Int(model.Point_Get_Count());
+    out.Char(' ');
+    out.Int(model.Triangle_Get_Count());
+    out.Text("\n\n", 2);
+    for (int i = 0; i < textureCount; ++i) {
+        out.Text(services.Texture_Get_Name(i));
+        out.Char('\n');
+        out.LineDone();
+    }
+    out.Char('\n');
+
+    int index = 0;
+    for (const MeshPoint& point : model.points) {
+        out.Int(index++);
+        out.Char('\t');
+        out.Fixed(point.position.x);
+        out.Char(' ');
+        out.Fixed(point.position.y);
+        out.Char(' ');
+        out.Fixed(point.position.z);
+        out.Char('\n');
+        out.LineDone();
+    }
+    out.Char('\n');
+
+    index = 0;
+    for (const MeshTriangle& t : model.triangles) {
+        out.Int(index++);
+        out.Char('\t');
+        out.Int(t.texture);
+        out.Char(' ');
+        out.Int(t.group);
+        for (int32_t p : t.point_index) {
+            out.Char(' ');
+            out.Int(p);
+        }
+        for (const Vec3& uv : t.uv) {
+            out.Char(' ');
+            out.Fixed(uv.x);
+            out.Char(' ');
+            out.Fixed(uv.y);
+        }
+        out.Char('\n');
+        out.LineDone();
+    }
+}
+
+// The file the name stands for: a symbolic link is followed so that saving replaces the file it
+// points to, not the link.
+std::string SaveTarget(const std::string& name) {
+    struct stat st {};
+    if (lstat(name.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        if (char* real = realpath(name.c_str(), nullptr)) {
+            std::string target(real);
+            std::free(real);
+            return target;
+        }
+    }
+    return name;
+}
+
+// A new file beside the target, created with the permissions a new file would get.
+int CreateTemporary(const std::string& target, std::string& tempName) {
+    static unsigned counter = 0;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        tempName = target + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+        const int fd = ::open(tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    return -1;
+}
+
+// Writes the whole file beside the target and puts it in place only when every write, the flush
+// to disk and the close succeeded; otherwise the old file stays as it was.
+bool SaveAtomically(const std::string& name, const CKestruneModel& model, ModelServices& services) {
+    if (name.empty()) return false;
+    const std::string target = SaveTarget(name);
+    std::string tempName;
+    const int fd = CreateTemporary(target, tempName);
+    if (fd < 0) return false;
+
+    struct stat old {};
+    bool ok = true;
+    if (::stat(target.c_str(), &old) == 0) {
+        if (S_ISDIR(old.st_mode)) ok = false;
+        else ::fchmod(fd, old.st_mode & 07777);  // keep the existing file's permissions
+    }
+    if (ok) {
+        Sink out(fd);
+        WriteModel(out, model, services);
+        ok = out.Flush() && ::fsync(fd) == 0;
+    }
+    if (::close(fd) != 0) ok = false;
+    if (ok && ::rename(tempName.c_str(), target.c_str()) != 0) ok = false;
+    if (!ok) ::unlink(tempName.c_str());
+    return ok;
+}
+
+}  // namespace
+
+bool CKestruneModel::File_Save(const std::string& name, ModelServices& services) const {
+    std::FILE* log = services.Log_Stream();
+    if (!SaveAtomically(name, *this, services)) {
+        Log_Write(log, 1, 1, "CKestruneModel::File_Save() :: failed [%s]", name.c_str());
+        return false;
+    }
+    Log_Write(log, 0, 1, "CKestruneModel::File_Save() :: [%s][%i points][%i triangles]",
+              name.c_str(), Point_Get_Count(), Triangle_Get_Count());
+    return true;
+}
+
+// The file is parsed completely into a separate model first; this model, and the texture table,
+// change only when the whole file was accepted.
+bool CKestruneModel::File_Load(const std::string& name, ModelServices& services) {
+    std::FILE* log = services.Log_Stream();
+    ParsedFile parsed;
+    if (!ParseFile(name, parsed)) {
+        Log_Write(log, 1, 1, "CKestruneModel::File_Load() :: failed [%s]", name.c_str());
+        return false;
+    }
+
+    std::vector<int> slots(parsed.textureNames.size(), -1);
+    for (size_t n = 0; n < slots.size(); ++n)
+        if (parsed.textureNamed[n]) slots[n] = services.Texture_Load(parsed.textureNames[n], -1);
+    CKestruneModel& m = parsed.model;
+    for (MeshTriangle& t : m.triangles)
+        if (t.texture >= 0) t.texture = slots[static_cast<size_t>(t.texture)];
+    m.Update_Centers();
+    m.Update_Normals();
+
+    points.swap(m.points);
+    triangles.swap(m.triangles);
+    pivot = Vec3();
+    Log_Write(log, 0, 1, "CKestruneModel::File_Load() :: [%s][%i points][%i triangles]",
+              name.c_str(), Point_Get_Count(), Triangle_Get_Count());
+    return true;
+}

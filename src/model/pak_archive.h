@@ -6,6 +6,12 @@
 #include <string>
 #include <vector>
 
+// Every directory and content byte is stored as (plain + kPakScramble) mod 256; the header is plain.
+inline constexpr uint8_t kPakScramble = 0x5D;
+inline constexpr size_t kPakHeaderSize = 28;
+inline constexpr size_t kPakEntrySize = 44;
+inline constexpr size_t kPakNameSize = 32;
+
 // Reader of packed data archives ("data/models.pak", "data/textures.pak").
 class PakArchive {
 public:
