@@ -35,11 +35,11 @@ std::vector<float>& PositionBuffer() {
     return buffer;
 }
 
-const MeshPoint kMissingPoint{};
-
-inline const MeshPoint& PointAt(const std::vector<MeshPoint>& points, int32_t index) {
-    return index >= 0 && static_cast<size_t>(index) < points.size() ? points[static_cast<size_t>(index)]
-                                                                    : kMissingPoint;
+// A triangle that names a point outside the array is not drawn (nor does it bind its texture).
+inline bool CornersInRange(const MeshTriangle& t, size_t pointCount) {
+    for (int k = 0; k < 3; ++k)
+        if (t.point_index[k] < 0 || static_cast<size_t>(t.point_index[k]) >= pointCount) return false;
+    return true;
 }
 
 inline int32_t StateAt(const std::vector<int32_t>& states, size_t i) {
@@ -93,7 +93,7 @@ void BatchDrawTriangles(const CKestruneModel& model, const TriangleFilter& filte
     const std::vector<MeshTriangle>& triangles = model.triangles;
     for (size_t i = 0, n = triangles.size(); i < n; ++i) {
         const MeshTriangle& t = triangles[i];
-        if (!filter.Passes(t, i)) continue;
+        if (!filter.Passes(t, i) || !CornersInRange(t, points.size())) continue;
         const int32_t texture = texturing == FaceTexturing::PerTriangle ? t.texture : -1;
         if (!inRun || texture != runTexture) {
             DrawFaceChunk(out, count, inRun && runTexture != -1);
@@ -105,7 +105,7 @@ void BatchDrawTriangles(const CKestruneModel& model, const TriangleFilter& filte
         }
         const float alpha = 1.0f - t.transparency;
         for (int k = 0; k < 3; ++k) {
-            const MeshPoint& p = PointAt(points, t.point_index[k]);
+            const MeshPoint& p = points[static_cast<size_t>(t.point_index[k])];
             const Vec3& c = colour ? *colour : p.color;
             FaceVertex& v = out[count++];
             v.pos[0] = p.position.x;
