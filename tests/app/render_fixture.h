@@ -73,8 +73,10 @@ protected:
         ClearSurface();
         // Keep the hover box far from anything a test draws.
         state.viewports[BottomRight].cursorModel = Vec3(1000.0f, 1000.0f, 0.0f);
-        dir = fs::temp_directory_path() / ("vexmora-render-" + std::to_string(::getpid()) + "-" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        for (char& ch : name)
+            if (ch == '/') ch = '_';
+        dir = fs::temp_directory_path() / ("vexmora-render-" + std::to_string(::getpid()) + "-" + name);
         fs::create_directories(dir);
     }
     void TearDown() override {
