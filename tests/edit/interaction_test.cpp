@@ -400,6 +400,26 @@ TEST_F(Interaction, EditTextureDragInOtherViewsMovesNothingButIsAnUndoStep) {
     EXPECT_EQ(state.undo.undoTop, 1);
 }
 
+TEST_F(Interaction, EditTextureDragInTheTopLeftViewMovesTextureCoordinatesNotPoints) {
+    for (int i = 0; i < 3; ++i) AddPoint(float(i), 0, 0);
+    AddTriangle(0, 1, 2);
+    state.pointState[0] = Selected;
+    state.triangleState[0] = Selected;
+    state.editTextureMode = 1;
+    state.viewports[TopLeft].zoom = 1.0f;
+    Move(kCentre[TopLeft]);  // texture coordinate (0.5, 0.5): beside every corner
+    Press(kCentre[TopLeft]);
+    Move(Offset(kCentre[TopLeft], 10, 0));
+    Release();
+    const MeshTriangle& t = state.workingModel.triangles[0];
+    EXPECT_FLOAT_EQ(t.uv[0].x, 0.05f);
+    EXPECT_FLOAT_EQ(t.uv[1].x, 1.05f);
+    EXPECT_FLOAT_EQ(t.uv[2].y, 0.0f);
+    EXPECT_EQ(state.workingModel.points[0].position, Vec3(0, 0, 0));
+    EXPECT_EQ(state.undo.undoTop, 0);
+    EXPECT_EQ(Pane(1), "Change : 10.000, 0.000");
+}
+
 TEST_F(Interaction, PannedViewsPickWhatTheyShowUnderTheCursor) {
     ViewportState& br = state.viewports[BottomRight];
     br.zoom = 25.0f;
