@@ -56,7 +56,8 @@ void BM_Hover(benchmark::State& bs) {
         updateHover(*s);
         benchmark::DoNotOptimize(s->pointState.data());
     }
-    bs.SetItemsProcessed(bs.iterations() * (s->workingModel.Point_Get_Count() + s->workingModel.Triangle_Get_Count()));
+    bs.SetItemsProcessed(bs.iterations() * (s->workingModel.Point_Get_Count() +
+                                            s->workingModel.Triangle_Get_Count()));
 }
 
 void BM_DeleteTenthOfPoints(benchmark::State& bs) {
@@ -122,8 +123,8 @@ void ReportFullHistory() {
     for (int i = 0; i < kUndoSlots; ++i) PushUndoSnapshot(*s);
     size_t bytes = 0;
     for (const UndoSnapshot& slot : s->undo.slots) bytes += SnapshotBytes(slot);
-    std::printf("undo history: %d snapshots of %d points / %d triangles take %.1f MiB\n", kUndoSlots,
-                s->workingModel.Point_Get_Count(), s->workingModel.Triangle_Get_Count(),
+    std::printf("undo history: %d snapshots of %d points / %d triangles take %.1f MiB\n",
+                kUndoSlots, s->workingModel.Point_Get_Count(), s->workingModel.Triangle_Get_Count(),
                 static_cast<double>(bytes) / (1024.0 * 1024.0));
 }
 

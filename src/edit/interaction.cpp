@@ -92,9 +92,12 @@ void PressInEditView(EditorState& s) {
 void AddPointAtCursor(EditorState& s, int view) {
     const Vec3& m = s.viewports[static_cast<size_t>(view)].cursorModel;
     Vec3 position;
-    if (view == TopLeft) position = Vec3(m.x, 0.0f, m.y);
-    else if (view == TopRight) position = Vec3(m.x, m.y, 0.0f);
-    else position = Vec3(0.0f, m.x, m.y);
+    if (view == TopLeft)
+        position = Vec3(m.x, 0.0f, m.y);
+    else if (view == TopRight)
+        position = Vec3(m.x, m.y, 0.0f);
+    else
+        position = Vec3(0.0f, m.x, m.y);
     s.workingModel.Point_Add(position, false);
     s.displayModel.Point_Add(position, false);
     s.GrowStates();
@@ -105,9 +108,12 @@ void MoveSelectedPoints(EditorState& s, int view, float dx, float dy) {
     const float u = static_cast<float>(dx * kModelUnitsPerViewUnit);
     const float v = static_cast<float>(dy * kModelUnitsPerViewUnit);
     Vec3 step;
-    if (view == TopLeft) step = Vec3(u, 0.0f, v);
-    else if (view == TopRight) step = Vec3(u, v, 0.0f);
-    else step = Vec3(0.0f, u, v);
+    if (view == TopLeft)
+        step = Vec3(u, 0.0f, v);
+    else if (view == TopRight)
+        step = Vec3(u, v, 0.0f);
+    else
+        step = Vec3(0.0f, u, v);
     s.GrowStates();
     for (size_t k = 0; k < s.workingModel.points.size(); ++k) {
         if (!IsSelected(s.pointState[k])) continue;
@@ -151,8 +157,10 @@ std::string DragStep(EditorContext& ctx, int view) {
         PushUndoSnapshot(s);
         s.dragging = 1;
     }
-    if (s.editTextureMode == 0) MoveSelectedPoints(s, view, dx, dy);
-    else if (view == TopLeft) DragTextureCorners(s, ctx.cursor);
+    if (s.editTextureMode == 0)
+        MoveSelectedPoints(s, view, dx, dy);
+    else if (view == TopLeft)
+        DragTextureCorners(s, ctx.cursor);
     return "Change : " + Pair3(ctx.cursor.dragTotal.x, ctx.cursor.dragTotal.y);
 }
 
@@ -172,8 +180,9 @@ std::string HoverText(EditorState& s) {
         if (IsSelected(st)) ++selTriangles;
         if (st == Highlighted) litTriangle = k;
     }
-    std::string text = std::to_string(np) + " points (" + std::to_string(selPoints) + " selected) ... " +
-                       std::to_string(nt) + " triangles (" + std::to_string(selTriangles) + " selected)";
+    std::string text = std::to_string(np) + " points (" + std::to_string(selPoints) +
+                       " selected) ... " + std::to_string(nt) + " triangles (" +
+                       std::to_string(selTriangles) + " selected)";
     if (litPoint >= 0) {
         const Vec3& p = m.points[static_cast<size_t>(litPoint)].position;
         text += " ... point #" + std::to_string(litPoint) + " highlighted (" + Fixed3(p.x) + ", " +
@@ -191,35 +200,53 @@ void OnKeyDown(EditorContext& ctx, int virtualKey) {
     s.repaintTicks = kRepaintNow;
     if (virtualKey >= '0' && virtualKey <= '9') {
         const int digit = virtualKey - '0';
-        if (s.checkMeshesMode != 0) s.checkedGroup = digit;
-        else SetDigitGroup(s, digit);
+        if (s.checkMeshesMode != 0)
+            s.checkedGroup = digit;
+        else
+            SetDigitGroup(s, digit);
         return;
     }
     switch (virtualKey) {
-        case VK_CONTROL_: s.ctrlHeldTicks = kHeldTicks; return;
-        case VK_SHIFT_: s.shiftHeldTicks = kHeldTicks; return;
+        case VK_CONTROL_:
+            s.ctrlHeldTicks = kHeldTicks;
+            return;
+        case VK_SHIFT_:
+            s.shiftHeldTicks = kHeldTicks;
+            return;
         case VK_DELETE_:
             PushUndoSnapshot(s);
             DeleteSelection(s);
             return;
-        default: break;
+        default:
+            break;
     }
     const int view = ActiveView(ctx.cursor);
     // The top-left view shows the texture then; its zoom belongs to Edit Texture.
     if (s.editTextureMode != 0 && view == TopLeft) return;
     float& zoom = s.viewports[static_cast<size_t>(view)].zoom;
     switch (virtualKey) {
-        case 'A': ZoomBy(zoom, -0.2f, true); break;
-        case 'Z': ZoomBy(zoom, 0.2f, false); break;
-        case 'S': ZoomBy(zoom, -2.0f, true); break;
-        case 'X': ZoomBy(zoom, 2.0f, false); break;
-        default: break;
+        case 'A':
+            ZoomBy(zoom, -0.2f, true);
+            break;
+        case 'Z':
+            ZoomBy(zoom, 0.2f, false);
+            break;
+        case 'S':
+            ZoomBy(zoom, -2.0f, true);
+            break;
+        case 'X':
+            ZoomBy(zoom, 2.0f, false);
+            break;
+        default:
+            break;
     }
 }
 
 void OnKeyUp(EditorContext& ctx, int virtualKey) {
-    if (virtualKey == VK_CONTROL_) ctx.state.ctrlHeldTicks = 0;
-    else if (virtualKey == VK_SHIFT_) ctx.state.shiftHeldTicks = 0;
+    if (virtualKey == VK_CONTROL_)
+        ctx.state.ctrlHeldTicks = 0;
+    else if (virtualKey == VK_SHIFT_)
+        ctx.state.shiftHeldTicks = 0;
 }
 
 void OnLButtonDown(EditorContext& ctx, int /*x*/, int /*y*/) {

@@ -8,7 +8,8 @@ namespace {
 
 // Elements of the working model that also have a state entry and a display-copy counterpart.
 size_t TestedPoints(const EditorState& s) {
-    return std::min({s.workingModel.points.size(), s.displayModel.points.size(), s.pointState.size()});
+    return std::min(
+        {s.workingModel.points.size(), s.displayModel.points.size(), s.pointState.size()});
 }
 size_t TestedTriangles(const EditorState& s) {
     return std::min(

@@ -43,7 +43,8 @@ void Undo(EditorState& state) {
     state.pointState = slot.pointState;
     state.triangleState = slot.triangleState;
     // A slot never holds fewer entries than its model, but a default one may be empty.
-    if (state.pointState.size() < kPointStateCapacity) state.pointState.resize(kPointStateCapacity, Normal);
+    if (state.pointState.size() < kPointStateCapacity)
+        state.pointState.resize(kPointStateCapacity, Normal);
     if (state.triangleState.size() < kTriangleStateCapacity)
         state.triangleState.resize(kTriangleStateCapacity, Normal);
     state.GrowStates();

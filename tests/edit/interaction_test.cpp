@@ -11,15 +11,17 @@ using Interaction = EditorFixture;
 
 constexpr std::pair<int, int> kCentre[4] = {{200, 150}, {600, 150}, {200, 450}, {600, 450}};
 
-std::pair<int, int> Offset(std::pair<int, int> p, int dx, int dy) { return {p.first + dx, p.second + dy}; }
+std::pair<int, int> Offset(std::pair<int, int> p, int dx, int dy) {
+    return {p.first + dx, p.second + dy};
+}
 
 TEST_F(Interaction, ActiveViewFollowsTheCursorWithTheMiddleLinesAsDesigned) {
     struct Case {
         int x, y, view;
     };
-    const Case cases[] = {{400, 0, TopLeft},      {401, 0, TopRight},     {0, 299, TopLeft},
-                          {0, 300, BottomLeft},   {401, 300, BottomRight}, {799, 599, BottomRight},
-                          {-50, -50, TopLeft},    {5000, 5000, BottomRight}};
+    const Case cases[] = {{400, 0, TopLeft},    {401, 0, TopRight},       {0, 299, TopLeft},
+                          {0, 300, BottomLeft}, {401, 300, BottomRight},  {799, 599, BottomRight},
+                          {-50, -50, TopLeft},  {5000, 5000, BottomRight}};
     for (const Case& c : cases) {
         Move({c.x, c.y});
         EXPECT_EQ(cursor.activeViewport, c.view) << c.x << ", " << c.y;
@@ -336,7 +338,8 @@ TEST_F(Interaction, DeleteKeyPushesItsSnapshotAndRemovesTheSelection) {
     Key(VK_DELETE_);
     EXPECT_EQ(state.undo.undoTop, 1);
     ASSERT_EQ(state.workingModel.Point_Get_Count(), 4);
-    ASSERT_EQ(state.workingModel.Triangle_Get_Count(), 1);  // (0,1,2) used point 1, (3,4,0) was selected
+    ASSERT_EQ(state.workingModel.Triangle_Get_Count(),
+              1);  // (0,1,2) used point 1, (3,4,0) was selected
     EXPECT_EQ(state.workingModel.triangles[0].point_index[0], 1);
     EXPECT_EQ(state.displayModel.Triangle_Get_Count(), 1);
     EXPECT_EQ(P(3), Hidden);
@@ -359,7 +362,8 @@ TEST_F(Interaction, HoverReportsCountsAndTheHighestHighlightedElement) {
     EXPECT_EQ(Pane(1), "4 points (1 selected) ... 2 triangles (1 selected)");
     Move(Pixel(BottomRight, 0, 0));
     EXPECT_EQ(Pane(1),
-              "4 points (1 selected) ... 2 triangles (1 selected) ... point #1 highlighted (0.250, 0.000, -1.250)");
+              "4 points (1 selected) ... 2 triangles (1 selected) ... point #1 highlighted (0.250, "
+              "0.000, -1.250)");
     EXPECT_EQ(Pane(0), "0.000, 0.000");
 
     // Selected elements under the cursor are not reported; the triangle is next.
@@ -367,7 +371,8 @@ TEST_F(Interaction, HoverReportsCountsAndTheHighestHighlightedElement) {
     state.triangleState[0] = Normal;
     Move(Pixel(BottomRight, 0, 0));
     Move(Pixel(BottomRight, 0, 0));
-    EXPECT_EQ(Pane(1), "4 points (3 selected) ... 2 triangles (1 selected) ... triangle #0 highlighted");
+    EXPECT_EQ(Pane(1),
+              "4 points (3 selected) ... 2 triangles (1 selected) ... triangle #0 highlighted");
     Move(Pixel(BottomRight, 0, 3));
     Move(Pixel(BottomRight, 0, 3));
     EXPECT_EQ(Pane(1), "4 points (3 selected) ... 2 triangles (1 selected)");
@@ -481,30 +486,58 @@ TEST(InteractionOrder, AnyEventOrderKeepsStatesAndIndicesSound) {
         auto uniform = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
         const int start = seed == 6 ? 1100 : 12;  // one run past the initial array sizes
         for (int i = 0; i < start; ++i)
-            e.AddPoint(float(uniform(9) - 4) * 0.25f, float(uniform(9) - 4) * 0.25f, float(uniform(9) - 4) * 0.25f);
-        for (int i = 0; i < start; ++i) e.AddTriangle(uniform(start), uniform(start), uniform(start));
-        const int keys[] = {'0', '5', '9', VK_CONTROL_, VK_SHIFT_, VK_DELETE_, 'A', 'Z', 'S', 'X', 0x70, 0};
+            e.AddPoint(float(uniform(9) - 4) * 0.25f, float(uniform(9) - 4) * 0.25f,
+                       float(uniform(9) - 4) * 0.25f);
+        for (int i = 0; i < start; ++i)
+            e.AddTriangle(uniform(start), uniform(start), uniform(start));
+        const int keys[] = {'0', '5', '9', VK_CONTROL_, VK_SHIFT_, VK_DELETE_,
+                            'A', 'Z', 'S', 'X',         0x70,      0};
         for (int step = 0; step < 400; ++step) {
             const std::pair<int, int> at{uniform(900) - 50, uniform(700) - 50};
             switch (uniform(12)) {
-                case 0: case 1: case 2: e.Move(at); break;
-                case 3: e.Press(at); break;
-                case 4: e.Release(); break;
-                case 5: e.Key(keys[uniform(12)]); break;
-                case 6: OnKeyUp(e.ctx, keys[uniform(12)]); break;
-                case 7: state.ctrlHeldTicks = state.shiftHeldTicks = 0; break;
+                case 0:
+                case 1:
+                case 2:
+                    e.Move(at);
+                    break;
+                case 3:
+                    e.Press(at);
+                    break;
+                case 4:
+                    e.Release();
+                    break;
+                case 5:
+                    e.Key(keys[uniform(12)]);
+                    break;
+                case 6:
+                    OnKeyUp(e.ctx, keys[uniform(12)]);
+                    break;
+                case 7:
+                    state.ctrlHeldTicks = state.shiftHeldTicks = 0;
+                    break;
                 case 8: {
                     const int which = uniform(5);
-                    if (which == 0) HideSelected(state);
-                    else if (which == 1) UnhideAll(state);
-                    else if (which == 2) Undo(state);
-                    else if (which == 3) state.addPointsMode ^= 1;
-                    else state.addTrianglesMode ^= 1;
+                    if (which == 0)
+                        HideSelected(state);
+                    else if (which == 1)
+                        UnhideAll(state);
+                    else if (which == 2)
+                        Undo(state);
+                    else if (which == 3)
+                        state.addPointsMode ^= 1;
+                    else
+                        state.addTrianglesMode ^= 1;
                     break;
                 }
-                case 9: state.viewports[BottomRight].showPoints ^= 1; break;
-                case 10: state.viewports[BottomRight].showTriangles ^= 1; break;
-                default: state.checkMeshesMode ^= uniform(2); break;
+                case 9:
+                    state.viewports[BottomRight].showPoints ^= 1;
+                    break;
+                case 10:
+                    state.viewports[BottomRight].showTriangles ^= 1;
+                    break;
+                default:
+                    state.checkMeshesMode ^= uniform(2);
+                    break;
             }
             const CKestruneModel& m = state.workingModel;
             ASSERT_GE(state.pointState.size(), m.points.size());
@@ -512,7 +545,8 @@ TEST(InteractionOrder, AnyEventOrderKeepsStatesAndIndicesSound) {
             for (int32_t s : state.pointState) ASSERT_TRUE(s >= Normal && s <= Hidden);
             for (int32_t s : state.triangleState) ASSERT_TRUE(s >= Normal && s <= Hidden);
             for (const MeshTriangle& t : m.triangles)
-                for (int32_t i : t.point_index) ASSERT_TRUE(i >= 0 && i < m.Point_Get_Count()) << "seed " << seed;
+                for (int32_t i : t.point_index)
+                    ASSERT_TRUE(i >= 0 && i < m.Point_Get_Count()) << "seed " << seed;
             ASSERT_TRUE(e.cursor.activeViewport >= 0 && e.cursor.activeViewport <= 3);
             ASSERT_TRUE(state.pendingCornerCount >= 0 && state.pendingCornerCount <= 2);
         }

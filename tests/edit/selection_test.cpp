@@ -56,13 +56,13 @@ TEST_F(Selection, HighlightKeepsSelectionAndHiddenAndFollowsTheCursor) {
 
 TEST_F(Selection, TrianglesAreTestedAtTheirCentre) {
     state.viewports[BottomRight].zoom = 25.0f;
-    AddPoint(3, 0, 0);     // 0
-    AddPoint(-3, 0, 0);    // 1
-    AddPoint(0, 0.9f, 0);  // 2
-    AddPoint(0, 0, 0);     // 3
-    AddPoint(0.25f, 0, 0); // 4
-    AddTriangle(0, 1, 2);  // corners far apart, centre (0, 0.3): inside
-    AddTriangle(3, 4, 0);  // two corners in the box, centre (1.08, 0): outside
+    AddPoint(3, 0, 0);      // 0
+    AddPoint(-3, 0, 0);     // 1
+    AddPoint(0, 0.9f, 0);   // 2
+    AddPoint(0, 0, 0);      // 3
+    AddPoint(0.25f, 0, 0);  // 4
+    AddTriangle(0, 1, 2);   // corners far apart, centre (0, 0.3): inside
+    AddTriangle(3, 4, 0);   // two corners in the box, centre (1.08, 0): outside
     Move(Pixel(BottomRight, 0, 0));
     EXPECT_EQ(T(0), Highlighted);
     EXPECT_EQ(T(1), Normal);
@@ -85,8 +85,9 @@ TEST_F(Selection, RectangleEdgesAreInclusiveWhicheverWayItIsDragged) {
     state.viewports[BottomRight].zoom = 25.0f;
     // Rectangle x -1 .. 2, y -1 .. 1.
     const EdgeCase cases[] = {
-        {-1.0f, 0.0f, true},    {2.0f, 0.0f, true},    {0.0f, 1.0f, true},    {0.0f, -1.0f, true},
-        {-1.125f, 0.0f, false}, {2.125f, 0.0f, false}, {0.0f, 1.125f, false}, {0.0f, -1.125f, false},
+        {-1.0f, 0.0f, true},   {2.0f, 0.0f, true},     {0.0f, 1.0f, true},
+        {0.0f, -1.0f, true},   {-1.125f, 0.0f, false}, {2.125f, 0.0f, false},
+        {0.0f, 1.125f, false}, {0.0f, -1.125f, false},
     };
     for (const EdgeCase& c : cases) AddPoint(c.x, c.y, 0.0f);
     const std::pair<std::pair<double, double>, std::pair<double, double>> drags[] = {
@@ -100,8 +101,8 @@ TEST_F(Selection, RectangleEdgesAreInclusiveWhicheverWayItIsDragged) {
         Move(Pixel(BottomRight, to.first, to.second));
         for (size_t k = 0; k < std::size(cases); ++k)
             EXPECT_EQ(IsSelected(P(static_cast<int>(k))), cases[k].inside)
-                << "point (" << cases[k].x << ", " << cases[k].y << ") dragging from (" << from.first
-                << ", " << from.second << ")";
+                << "point (" << cases[k].x << ", " << cases[k].y << ") dragging from ("
+                << from.first << ", " << from.second << ")";
         Release();
         EXPECT_EQ(state.rectSelecting, 0);
         for (size_t k = 0; k < std::size(cases); ++k)  // the selection stays after the release
@@ -283,9 +284,11 @@ TEST(DeleteSelection, OnePassMatchesRemovingOneAtATime) {
         auto uniform = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
         EditorState a;
         for (int i = 0; i < c.points; ++i)
-            a.workingModel.Point_Add(Vec3(float(uniform(100)), float(uniform(100)), float(i)), false);
+            a.workingModel.Point_Add(Vec3(float(uniform(100)), float(uniform(100)), float(i)),
+                                     false);
         for (int i = 0; i < c.triangles && c.points > 0; ++i) {
-            const int t = a.workingModel.Triangle_Add(uniform(c.points), uniform(c.points), uniform(c.points));
+            const int t = a.workingModel.Triangle_Add(uniform(c.points), uniform(c.points),
+                                                      uniform(c.points));
             a.workingModel.triangles[static_cast<size_t>(t)].group = i;
         }
         a.displayModel.Copy_From(a.workingModel);
@@ -300,9 +303,11 @@ TEST(DeleteSelection, OnePassMatchesRemovingOneAtATime) {
         // Selection density varies with the seed, so some cases take most of the mesh.
         const int density = 2 + uniform(6);
         for (size_t k = 0; k < a.pointState.size(); ++k)
-            if (k < size_t(c.points) || c.tailNoise) a.pointState[k] = uniform(density) == 0 ? Selected : uniform(5);
+            if (k < size_t(c.points) || c.tailNoise)
+                a.pointState[k] = uniform(density) == 0 ? Selected : uniform(5);
         for (size_t k = 0; k < a.triangleState.size(); ++k)
-            if (k < size_t(c.triangles) || c.tailNoise) a.triangleState[k] = uniform(density) == 0 ? SelectedHighlighted : uniform(5);
+            if (k < size_t(c.triangles) || c.tailNoise)
+                a.triangleState[k] = uniform(density) == 0 ? SelectedHighlighted : uniform(5);
 
         EditorState b;
         b.workingModel.Copy_From(a.workingModel);
