@@ -100,8 +100,8 @@ private:
     std::vector<int32_t> members_;
 };
 
-// Open-addressing table from a key to a dense id, assigned in order of first insertion.
-template <class Key, class Hash>
+// Open-addressing table of dense ids (0, 1, 2, ... in order of insertion). The caller keeps
+// what each id stands for, and supplies its hash and a test for "same as id".
 class IdTable {
 public:
     explicit IdTable(size_t expected) {
@@ -110,31 +110,24 @@ public:
         slots_.assign(cap, -1);
         mask_ = cap - 1;
     }
-    // The id of `key`, or -1.
-    int32_t Find(const Key& key) const {
-        for (size_t s = Hash{}(key) & mask_;; s = (s + 1) & mask_) {
-            const int32_t id = slots_[s];
-            if (id < 0) return -1;
-            if (keys_[static_cast<size_t>(id)] == key) return id;
-        }
-    }
-    int32_t Insert(const Key& key) {
-        for (size_t s = Hash{}(key) & mask_;; s = (s + 1) & mask_) {
+    // The id `same` accepts, or a new one.
+    template <class Same>
+    int32_t Insert(uint64_t hash, const Same& same) {
+        for (size_t s = static_cast<size_t>(hash) & mask_;; s = (s + 1) & mask_) {
             const int32_t id = slots_[s];
             if (id < 0) {
-                slots_[s] = static_cast<int32_t>(keys_.size());
-                keys_.push_back(key);
-                return slots_[s];
+                slots_[s] = count_;
+                return count_++;
             }
-            if (keys_[static_cast<size_t>(id)] == key) return id;
+            if (same(id)) return id;
         }
     }
-    size_t Size() const { return keys_.size(); }
+    size_t Size() const { return static_cast<size_t>(count_); }
 
 private:
     std::vector<int32_t> slots_;
-    std::vector<Key> keys_;
     size_t mask_ = 0;
+    int32_t count_ = 0;
 };
 
 inline uint64_t Mix(uint64_t h, uint64_t v) {
@@ -146,11 +139,10 @@ inline uint64_t Mix(uint64_t h, uint64_t v) {
 struct CellKey {
     int64_t x, y, z;
     bool operator==(const CellKey&) const = default;
-};
-struct CellHash {
-    size_t operator()(const CellKey& k) const {
-        return static_cast<size_t>(Mix(Mix(Mix(0, static_cast<uint64_t>(k.x)), static_cast<uint64_t>(k.y)),
-                                       static_cast<uint64_t>(k.z)));
+    auto operator<=>(const CellKey&) const = default;
+    CellKey Plus(int64_t dx, int64_t dy, int64_t dz) const { return {x + dx, y + dy, z + dz}; }
+    uint64_t Hash() const {
+        return Mix(Mix(Mix(0, static_cast<uint64_t>(x)), static_cast<uint64_t>(y)), static_cast<uint64_t>(z));
     }
 };
 
@@ -164,39 +156,83 @@ int64_t CellOf(float v) {
     return static_cast<int64_t>(std::clamp(c, -kCellLimit, kCellLimit));
 }
 
+// Renumbers the occupied cells in key order (x, then y, then z), and lists for each the occupied
+// cells among its 27 neighbours, itself included. In key order the neighbours sharing x + dx and
+// y + dy are consecutive, and where they start only moves forward as the cell does: one sweep
+// with nine cursors finds them all.
+void NeighbourCells(std::vector<CellKey>& keys, std::vector<int32_t>& rankOf, std::vector<uint32_t>& start,
+                    std::vector<int32_t>& list) {
+    const size_t c = keys.size();
+    struct Entry {
+        CellKey key;
+        int32_t id;
+    };
+    std::vector<Entry> sorted(c);
+    for (size_t i = 0; i < c; ++i) sorted[i] = {keys[i], static_cast<int32_t>(i)};
+    std::sort(sorted.begin(), sorted.end(), [](const Entry& a, const Entry& b) { return a.key < b.key; });
+    rankOf.resize(c);
+    for (size_t i = 0; i < c; ++i) {
+        rankOf[static_cast<size_t>(sorted[i].id)] = static_cast<int32_t>(i);
+        keys[i] = sorted[i].key;
+    }
+    std::vector<Entry>().swap(sorted);
+
+    start.assign(c + 1, 0);
+    list.clear();
+    list.reserve(c * 2);
+    size_t cursor[9] = {};
+    for (size_t i = 0; i < c; ++i) {
+        start[i] = static_cast<uint32_t>(list.size());
+        const CellKey& k = keys[i];
+        int d = 0;
+        for (int64_t dx = -1; dx <= 1; ++dx)
+            for (int64_t dy = -1; dy <= 1; ++dy, ++d) {
+                const CellKey from = k.Plus(dx, dy, -1);
+                size_t j = cursor[d];
+                while (j < c && keys[j] < from) ++j;
+                cursor[d] = j;
+                for (; j < c && keys[j].x == from.x && keys[j].y == from.y && keys[j].z <= k.z + 1; ++j)
+                    list.push_back(static_cast<int32_t>(j));
+            }
+    }
+    start[c] = static_cast<uint32_t>(list.size());
+}
+
 // Points whose every coordinate is finite, grouped by grid cell. A point with an infinite or
 // NaN coordinate is at a NaN or infinite Distance from everything, so it never merges.
 void PointMerges(const std::vector<MeshPoint>& pts, ScanList& scan) {
     const size_t n = pts.size();
-    IdTable<CellKey, CellHash> cells(n);
+    IdTable table(n);
+    std::vector<CellKey> keys;
     std::vector<int32_t> cellOf(n, -1);
-    std::vector<CellKey> keyOf(n);
     for (size_t i = 0; i < n; ++i) {
         const Vec3& p = pts[i].position;
         if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) continue;
-        keyOf[i] = {CellOf(p.x), CellOf(p.y), CellOf(p.z)};
-        cellOf[i] = cells.Insert(keyOf[i]);
+        const CellKey key{CellOf(p.x), CellOf(p.y), CellOf(p.z)};
+        const int32_t id = table.Insert(key.Hash(), [&](int32_t c) { return keys[static_cast<size_t>(c)] == key; });
+        if (static_cast<size_t>(id) == keys.size()) keys.push_back(key);
+        cellOf[i] = id;
     }
+    std::vector<int32_t> rankOf;
+    std::vector<uint32_t> nearStart;
+    std::vector<int32_t> nearCells;
+    NeighbourCells(keys, rankOf, nearStart, nearCells);
+    for (int32_t& cell : cellOf)
+        if (cell >= 0) cell = rankOf[static_cast<size_t>(cell)];
     Buckets buckets;
-    buckets.Build(cellOf, cells.Size());
+    buckets.Build(cellOf, keys.size());
 
     std::vector<int32_t> matches, removed;
     auto alive = [&scan](int32_t m) { return scan.Alive(m); };
     for (int32_t p = scan.Head(); p >= 0; p = scan.Next(p)) {
-        if (cellOf[static_cast<size_t>(p)] < 0) continue;
-        const CellKey k = keyOf[static_cast<size_t>(p)];
+        const int32_t c = cellOf[static_cast<size_t>(p)];
+        if (c < 0) continue;
         const Vec3& a = pts[static_cast<size_t>(p)].position;
         matches.clear();
-        for (int64_t dz = -1; dz <= 1; ++dz)
-            for (int64_t dy = -1; dy <= 1; ++dy)
-                for (int64_t dx = -1; dx <= 1; ++dx) {
-                    const int32_t b = cells.Find({k.x + dx, k.y + dy, k.z + dz});
-                    if (b < 0) continue;
-                    buckets.ForEachAfter(b, p, alive, [&](int32_t m) {
-                        if (Distance(a, pts[static_cast<size_t>(m)].position) < kMergeDistance)
-                            matches.push_back(m);
-                    });
-                }
+        for (uint32_t i = nearStart[static_cast<size_t>(c)]; i < nearStart[static_cast<size_t>(c) + 1]; ++i)
+            buckets.ForEachAfter(nearCells[i], p, alive, [&](int32_t m) {
+                if (Distance(a, pts[static_cast<size_t>(m)].position) < kMergeDistance) matches.push_back(m);
+            });
         if (matches.empty()) continue;
         std::sort(matches.begin(), matches.end());
         scan.Turn(p, matches, removed);
@@ -205,24 +241,16 @@ void PointMerges(const std::vector<MeshPoint>& pts, ScanList& scan) {
 
 // Triangle fields that Equals compares, as a key; -0 and +0 are equal, so they hash alike.
 struct TriangleHash {
-    size_t operator()(const MeshTriangle& t) const {
+    uint64_t operator()(const MeshTriangle& t) const {
         uint64_t h = Mix(Mix(0, static_cast<uint32_t>(t.group)), static_cast<uint32_t>(t.texture));
         for (int k = 0; k < 3; ++k) {
             h = Mix(h, static_cast<uint32_t>(t.point_index[k]));
             for (float f : {t.uv[k].x, t.uv[k].y, t.uv[k].z})
                 h = Mix(h, std::bit_cast<uint32_t>(f + 0.0f));
         }
-        return static_cast<size_t>(h);
+        return h;
     }
 };
-struct TriangleKey {
-    MeshTriangle t;
-    bool operator==(const TriangleKey& o) const { return t.Equals(o.t); }
-};
-struct TriangleKeyHash {
-    size_t operator()(const TriangleKey& k) const { return TriangleHash{}(k.t); }
-};
-
 bool HasNaN(const MeshTriangle& t) {
     for (const Vec3& v : t.uv)
         if (std::isnan(v.x) || std::isnan(v.y) || std::isnan(v.z)) return true;
@@ -321,10 +349,19 @@ void RemoveEqualTriangles(EditorState& state, bool displayInStep, std::FILE* log
     if (log) Log_Write(log, 0, 1, "Removing duplicate triangles [%i total]", static_cast<int>(n));
     if (n == 0) return;
 
-    IdTable<TriangleKey, TriangleKeyHash> classes(n);
+    // Equality classes, each named by its first triangle.
+    const std::vector<MeshTriangle>& tris = work.triangles;
+    IdTable classes(n);
+    std::vector<int32_t> first;
     std::vector<int32_t> classOf(n, -1);
-    for (size_t t = 0; t < n; ++t)
-        if (!HasNaN(work.triangles[t])) classOf[t] = classes.Insert(TriangleKey{work.triangles[t]});
+    for (size_t t = 0; t < n; ++t) {
+        if (HasNaN(tris[t])) continue;
+        const int32_t id = classes.Insert(TriangleHash{}(tris[t]), [&](int32_t c) {
+            return tris[static_cast<size_t>(first[static_cast<size_t>(c)])].Equals(tris[t]);
+        });
+        if (static_cast<size_t>(id) == first.size()) first.push_back(static_cast<int32_t>(t));
+        classOf[t] = id;
+    }
     Buckets buckets;
     buckets.Build(classOf, classes.Size());
 
