@@ -64,7 +64,11 @@ void BM_RemoveDuplicates(benchmark::State& st) {
     st.counters["triangles_left"] = s.workingModel.Triangle_Get_Count();
     st.SetItemsProcessed(st.iterations() * n);
 }
-BENCHMARK(BM_RemoveDuplicates)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_RemoveDuplicates)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 // n selected points (every other point of a 2n-point model), through the command with its
 // undo snapshot.

@@ -1,5 +1,7 @@
 #include "edit/edit_commands.h"
 
+#include <locale.h>
+
 #include <algorithm>
 #include <cfloat>
 #include <charconv>
@@ -7,7 +9,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <locale.h>
 #include <optional>
 #include <string>
 #include <vector>
@@ -43,7 +44,8 @@ std::string FieldText(const DialogLogic& dialog, int id) {
 // "%.6f" in full, however large the value.
 std::string Fixed6(float v) {
     char buf[64];
-    const auto r = std::to_chars(buf, buf + sizeof buf, static_cast<double>(v), std::chars_format::fixed, 6);
+    const auto r =
+        std::to_chars(buf, buf + sizeof buf, static_cast<double>(v), std::chars_format::fixed, 6);
     return r.ec == std::errc() ? std::string(buf, r.ptr) : std::string("0.000000");
 }
 
@@ -66,12 +68,15 @@ void SetPosition(EditorState& s, int k, const Vec3& p) {
 
 void OnInfo(EditorContext& ctx) {
     char text[96];
-    std::snprintf(text, sizeof text, "Points: %i\nTriangles: %i", ctx.state.workingModel.Point_Get_Count(),
+    std::snprintf(text, sizeof text, "Points: %i\nTriangles: %i",
+                  ctx.state.workingModel.Point_Get_Count(),
                   ctx.state.workingModel.Triangle_Get_Count());
     ctx.host.MessageBox(text, kCaption, MB_ICONINFORMATION_ | MB_OK_);
 }
 
-void OnCheckMeshes(EditorContext& ctx) { ctx.state.checkMeshesMode = ctx.state.checkMeshesMode == 0 ? 1 : 0; }
+void OnCheckMeshes(EditorContext& ctx) {
+    ctx.state.checkMeshesMode = ctx.state.checkMeshesMode == 0 ? 1 : 0;
+}
 
 void OnAddPoints(EditorContext& ctx) {
     EditorState& s = ctx.state;
@@ -110,7 +115,8 @@ void OnEditPoint(EditorContext& ctx) {
     EditorState& s = ctx.state;
     s.GrowStates();
     if (SelectedPoints(s).size() != 1) {
-        ctx.host.MessageBox("Please selected exactly one point.", kCaption, MB_ICONEXCLAMATION_ | MB_OK_);
+        ctx.host.MessageBox("Please selected exactly one point.", kCaption,
+                            MB_ICONEXCLAMATION_ | MB_OK_);
         return;
     }
     PushUndoSnapshot(s);
@@ -122,7 +128,9 @@ void CEditor_EditPoint::OnInitDialog() {
     state.GrowStates();
     const std::vector<int> selected = SelectedPoints(state);
     pointIndex = selected.empty() ? -1 : selected.back();
-    const Vec3 p = pointIndex >= 0 ? state.workingModel.points[static_cast<size_t>(pointIndex)].position : Vec3();
+    const Vec3 p = pointIndex >= 0
+                       ? state.workingModel.points[static_cast<size_t>(pointIndex)].position
+                       : Vec3();
     fieldText[kFieldX] = Fixed6(p.x);
     fieldText[kFieldY] = Fixed6(p.y);
     fieldText[kFieldZ] = Fixed6(p.z);
@@ -155,13 +163,17 @@ void CEditor_ScalePoints::OnOK() {
     if (!factor) return;  // no finite factor: the points stay as they are
     state.GrowStates();
     const std::vector<int> selected = SelectedPoints(state);
-    auto finite = [](const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); };
+    auto finite = [](const Vec3& v) {
+        return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+    };
     // A factor that would push a coordinate past the float range scales nothing.
     for (int k : selected) {
         const Vec3& p = state.workingModel.points[static_cast<size_t>(k)].position;
         if (finite(p) && !finite(p.Times(*factor))) return;
     }
-    for (int k : selected) SetPosition(state, k, state.workingModel.points[static_cast<size_t>(k)].position.Times(*factor));
+    for (int k : selected)
+        SetPosition(state, k,
+                    state.workingModel.points[static_cast<size_t>(k)].position.Times(*factor));
 }
 
 void OnExtrudePoints(EditorContext& ctx) {
@@ -211,7 +223,10 @@ void OnExtrudePoints(EditorContext& ctx) {
     // The copies come out selected, so they can be dragged away at once.
     s.GrowStates();
     for (int k = 0; k < n; ++k)
-        if (s.pointState[static_cast<size_t>(k)] != Hidden) s.pointState[static_cast<size_t>(k)] = Normal;
-    for (int k = n; k < work.Point_Get_Count(); ++k) s.pointState[static_cast<size_t>(k)] = Selected;
-    for (int t = firstTriangle; t < work.Triangle_Get_Count(); ++t) s.triangleState[static_cast<size_t>(t)] = Normal;
+        if (s.pointState[static_cast<size_t>(k)] != Hidden)
+            s.pointState[static_cast<size_t>(k)] = Normal;
+    for (int k = n; k < work.Point_Get_Count(); ++k)
+        s.pointState[static_cast<size_t>(k)] = Selected;
+    for (int t = firstTriangle; t < work.Triangle_Get_Count(); ++t)
+        s.triangleState[static_cast<size_t>(t)] = Normal;
 }

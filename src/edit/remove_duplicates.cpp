@@ -23,7 +23,7 @@ constexpr float kMergeDistance = 0.05f;
 
 // Live elements in index order, and who removed whom.
 class ScanList {
-public:
+  public:
     explicit ScanList(size_t n) : prev_(n), next_(n), removedBy_(n, -1) {
         for (size_t i = 0; i < n; ++i) {
             prev_[i] = static_cast<int32_t>(i) - 1;
@@ -42,18 +42,22 @@ public:
         removed.clear();
         for (int32_t q : matches) {
             const int32_t before = prev_[static_cast<size_t>(q)];
-            if (before != p && removedBy_[static_cast<size_t>(before)] == p) continue;  // passed over
+            if (before != p && removedBy_[static_cast<size_t>(before)] == p)
+                continue;  // passed over
             removedBy_[static_cast<size_t>(q)] = p;
             removed.push_back(q);
         }
         for (int32_t q : removed) Unlink(q);
     }
 
-private:
+  private:
     void Unlink(int32_t q) {
         const int32_t a = prev_[static_cast<size_t>(q)];
         const int32_t b = next_[static_cast<size_t>(q)];
-        if (a >= 0) next_[static_cast<size_t>(a)] = b; else head_ = b;
+        if (a >= 0)
+            next_[static_cast<size_t>(a)] = b;
+        else
+            head_ = b;
         if (b >= 0) prev_[static_cast<size_t>(b)] = a;
     }
 
@@ -64,7 +68,7 @@ private:
 // Members of each bucket (grid cell or equality class) in ascending index order; dead members
 // are dropped as they are met.
 class Buckets {
-public:
+  public:
     void Build(const std::vector<int32_t>& bucketOf, size_t bucketCount) {
         start_.assign(bucketCount + 1, 0);
         for (int32_t b : bucketOf)
@@ -94,7 +98,7 @@ public:
         live_[static_cast<size_t>(b)] = static_cast<uint32_t>(out - first);
     }
 
-private:
+  private:
     std::vector<uint32_t> start_;
     std::vector<uint32_t> live_;
     std::vector<int32_t> members_;
@@ -103,7 +107,7 @@ private:
 // Open-addressing table of dense ids (0, 1, 2, ... in order of insertion). The caller keeps
 // what each id stands for, and supplies its hash and a test for "same as id".
 class IdTable {
-public:
+  public:
     explicit IdTable(size_t expected) {
         size_t cap = 16;
         while (cap < expected * 2) cap <<= 1;
@@ -124,7 +128,7 @@ public:
     }
     size_t Size() const { return static_cast<size_t>(count_); }
 
-private:
+  private:
     std::vector<int32_t> slots_;
     size_t mask_ = 0;
     int32_t count_ = 0;
@@ -142,7 +146,8 @@ struct CellKey {
     auto operator<=>(const CellKey&) const = default;
     CellKey Plus(int64_t dx, int64_t dy, int64_t dz) const { return {x + dx, y + dy, z + dz}; }
     uint64_t Hash() const {
-        return Mix(Mix(Mix(0, static_cast<uint64_t>(x)), static_cast<uint64_t>(y)), static_cast<uint64_t>(z));
+        return Mix(Mix(Mix(0, static_cast<uint64_t>(x)), static_cast<uint64_t>(y)),
+                   static_cast<uint64_t>(z));
     }
 };
 
@@ -160,8 +165,8 @@ int64_t CellOf(float v) {
 // cells among its 27 neighbours, itself included. In key order the neighbours sharing x + dx and
 // y + dy are consecutive, and where they start only moves forward as the cell does: one sweep
 // with nine cursors finds them all.
-void NeighbourCells(std::vector<CellKey>& keys, std::vector<int32_t>& rankOf, std::vector<uint32_t>& start,
-                    std::vector<int32_t>& list) {
+void NeighbourCells(std::vector<CellKey>& keys, std::vector<int32_t>& rankOf,
+                    std::vector<uint32_t>& start, std::vector<int32_t>& list) {
     const size_t c = keys.size();
     struct Entry {
         CellKey key;
@@ -169,7 +174,8 @@ void NeighbourCells(std::vector<CellKey>& keys, std::vector<int32_t>& rankOf, st
     };
     std::vector<Entry> sorted(c);
     for (size_t i = 0; i < c; ++i) sorted[i] = {keys[i], static_cast<int32_t>(i)};
-    std::sort(sorted.begin(), sorted.end(), [](const Entry& a, const Entry& b) { return a.key < b.key; });
+    std::sort(sorted.begin(), sorted.end(),
+              [](const Entry& a, const Entry& b) { return a.key < b.key; });
     rankOf.resize(c);
     for (size_t i = 0; i < c; ++i) {
         rankOf[static_cast<size_t>(sorted[i].id)] = static_cast<int32_t>(i);
@@ -191,7 +197,8 @@ void NeighbourCells(std::vector<CellKey>& keys, std::vector<int32_t>& rankOf, st
                 size_t j = cursor[d];
                 while (j < c && keys[j] < from) ++j;
                 cursor[d] = j;
-                for (; j < c && keys[j].x == from.x && keys[j].y == from.y && keys[j].z <= k.z + 1; ++j)
+                for (; j < c && keys[j].x == from.x && keys[j].y == from.y && keys[j].z <= k.z + 1;
+                     ++j)
                     list.push_back(static_cast<int32_t>(j));
             }
     }
@@ -209,7 +216,8 @@ void PointMerges(const std::vector<MeshPoint>& pts, ScanList& scan) {
         const Vec3& p = pts[i].position;
         if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) continue;
         const CellKey key{CellOf(p.x), CellOf(p.y), CellOf(p.z)};
-        const int32_t id = table.Insert(key.Hash(), [&](int32_t c) { return keys[static_cast<size_t>(c)] == key; });
+        const int32_t id = table.Insert(
+            key.Hash(), [&](int32_t c) { return keys[static_cast<size_t>(c)] == key; });
         if (static_cast<size_t>(id) == keys.size()) keys.push_back(key);
         cellOf[i] = id;
     }
@@ -229,9 +237,11 @@ void PointMerges(const std::vector<MeshPoint>& pts, ScanList& scan) {
         if (c < 0) continue;
         const Vec3& a = pts[static_cast<size_t>(p)].position;
         matches.clear();
-        for (uint32_t i = nearStart[static_cast<size_t>(c)]; i < nearStart[static_cast<size_t>(c) + 1]; ++i)
+        for (uint32_t i = nearStart[static_cast<size_t>(c)];
+             i < nearStart[static_cast<size_t>(c) + 1]; ++i)
             buckets.ForEachAfter(nearCells[i], p, alive, [&](int32_t m) {
-                if (Distance(a, pts[static_cast<size_t>(m)].position) < kMergeDistance) matches.push_back(m);
+                if (Distance(a, pts[static_cast<size_t>(m)].position) < kMergeDistance)
+                    matches.push_back(m);
             });
         if (matches.empty()) continue;
         std::sort(matches.begin(), matches.end());
@@ -259,7 +269,7 @@ bool HasNaN(const MeshTriangle& t) {
 
 // Counts live elements below an index, for the log's view of the current numbering.
 class LiveCounter {
-public:
+  public:
     explicit LiveCounter(size_t n) : tree_(n + 1, 0) {
         for (size_t i = 1; i <= n; ++i) {
             tree_[i] += 1;
@@ -276,7 +286,7 @@ public:
         for (++i; i < tree_.size(); i += i & (~i + 1)) tree_[i] -= 1;
     }
 
-private:
+  private:
     std::vector<int32_t> tree_;
 };
 
@@ -407,7 +417,8 @@ void RemoveDuplicates(EditorState& state, std::FILE* log) {
     const CKestruneModel& work = state.workingModel;
     const CKestruneModel& shown = state.displayModel;
     // Commands keep the display copy element for element with the working model; should it be
-    // out of step, it is refreshed from the working model instead (the next frame does that anyway).
+    // out of step, it is refreshed from the working model instead (the next frame does that
+    // anyway).
     const bool displayInStep = shown.points.size() == work.points.size() &&
                                shown.triangles.size() == work.triangles.size();
     MergePoints(state, displayInStep);

@@ -61,14 +61,16 @@ void RemapTexturePlanar(EditorState& state, int mode) {
     for (size_t t : tris)
         for (int k = 0; k < 3; ++k) {
             const Vec3 p = m.Triangle_Get_Corner(static_cast<int>(t), k);
-            for (int a = 0; a < 3; ++a) extent[a] = std::max(extent[a], 2.0 * std::fabs(Axis(p, a) - c[a]));
+            for (int a = 0; a < 3; ++a)
+                extent[a] = std::max(extent[a], 2.0 * std::fabs(Axis(p, a) - c[a]));
         }
 
     const int ua = kAxes[mode][0], va = kAxes[mode][1];
     for (size_t t : tris)
         for (int k = 0; k < 3; ++k) {
             const Vec3 p = m.Triangle_Get_Corner(static_cast<int>(t), k);
-            WriteUV(state, t, k, Project(Axis(p, ua) - c[ua], extent[ua]), Project(Axis(p, va) - c[va], extent[va]));
+            WriteUV(state, t, k, Project(Axis(p, ua) - c[ua], extent[ua]),
+                    Project(Axis(p, va) - c[va], extent[va]));
         }
 }
 
@@ -105,11 +107,20 @@ void RemapTextureSide(EditorState& state) {
 void OnRemapTexture(EditorContext& ctx, int commandId) {
     int mode;
     switch (commandId) {
-        case res::ID_REMAP_XY: mode = 0; break;
-        case res::ID_REMAP_YZ: mode = 1; break;  // "(Y Z)" maps u from X, v from Z
-        case res::ID_REMAP_XZ: mode = 2; break;  // "(X Z)" maps u from Y, v from Z
-        case res::ID_REMAP_SIDE: mode = 3; break;
-        default: return;
+        case res::ID_REMAP_XY:
+            mode = 0;
+            break;
+        case res::ID_REMAP_YZ:
+            mode = 1;
+            break;  // "(Y Z)" maps u from X, v from Z
+        case res::ID_REMAP_XZ:
+            mode = 2;
+            break;  // "(X Z)" maps u from Y, v from Z
+        case res::ID_REMAP_SIDE:
+            mode = 3;
+            break;
+        default:
+            return;
     }
     PushUndoSnapshot(ctx.state);
     if (mode == 3)
@@ -147,11 +158,13 @@ void DragTextureCorners(EditorState& state, const FrameCursor& cursor) {
     const float du = cursor.cursorDelta.x * 0.005f;
     const float dv = cursor.cursorDelta.y * 0.005f;
 
-    // Every corner within the grab box moves; each corner is tested on its own value before the move.
+    // Every corner within the grab box moves; each corner is tested on its own value before the
+    // move.
     bool moved = false;
     for (size_t t : tris)
         for (Vec3& uv : m.triangles[t].uv) {
-            if (tu - 0.015f <= uv.x && uv.x <= tu + 0.015f && tv - 0.015f <= uv.y && uv.y <= tv + 0.015f) {
+            if (tu - 0.015f <= uv.x && uv.x <= tu + 0.015f && tv - 0.015f <= uv.y &&
+                uv.y <= tv + 0.015f) {
                 uv.x += du;
                 uv.y += dv;
                 moved = true;

@@ -19,7 +19,7 @@
 namespace commands_test {
 
 class CommandsFixture : public ::testing::Test {
-protected:
+  protected:
     EditorState state;
     CKestruneWindow engine;
     RecordingHost host;
@@ -45,7 +45,9 @@ protected:
         for (int k : ks) state.triangleState[static_cast<size_t>(k)] = Selected;
     }
     Vec3 Pos(int k) const { return state.workingModel.points[static_cast<size_t>(k)].position; }
-    const MeshTriangle& Tri(int k) const { return state.workingModel.triangles[static_cast<size_t>(k)]; }
+    const MeshTriangle& Tri(int k) const {
+        return state.workingModel.triangles[static_cast<size_t>(k)];
+    }
 };
 
 inline bool SameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
@@ -54,19 +56,22 @@ inline bool SameBits(const Vec3& a, const Vec3& b) {
 }
 
 // Every member of every point and triangle, bit for bit.
-inline void ExpectSameModel(const CKestruneModel& a, const CKestruneModel& b, const std::string& what) {
+inline void ExpectSameModel(const CKestruneModel& a, const CKestruneModel& b,
+                            const std::string& what) {
     ASSERT_EQ(a.points.size(), b.points.size()) << what;
     ASSERT_EQ(a.triangles.size(), b.triangles.size()) << what;
     for (size_t i = 0; i < a.points.size(); ++i) {
         EXPECT_TRUE(SameBits(a.points[i].position, b.points[i].position)) << what << " point " << i;
-        EXPECT_TRUE(SameBits(a.points[i].color, b.points[i].color)) << what << " point colour " << i;
+        EXPECT_TRUE(SameBits(a.points[i].color, b.points[i].color))
+            << what << " point colour " << i;
     }
     for (size_t i = 0; i < a.triangles.size(); ++i) {
         const MeshTriangle& s = a.triangles[i];
         const MeshTriangle& t = b.triangles[i];
         bool same = SameBits(s.transparency, t.transparency) && SameBits(s.center, t.center) &&
                     SameBits(s.normal, t.normal) && s.group == t.group && s.texture == t.texture;
-        for (int k = 0; k < 3; ++k) same = same && SameBits(s.uv[k], t.uv[k]) && s.point_index[k] == t.point_index[k];
+        for (int k = 0; k < 3; ++k)
+            same = same && SameBits(s.uv[k], t.uv[k]) && s.point_index[k] == t.point_index[k];
         EXPECT_TRUE(same) << what << " triangle " << i;
     }
 }

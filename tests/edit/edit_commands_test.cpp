@@ -1,11 +1,12 @@
 // The Edit menu's point and triangle commands and their two dialogs.
 
+#include "edit/edit_commands.h"
+
 #include <clocale>
 #include <cmath>
 #include <string>
 
 #include "edit/commands_fixture.h"
-#include "edit/edit_commands.h"
 
 using namespace commands_test;
 
@@ -33,10 +34,10 @@ TEST_F(EditCommands, ModeTogglesFollowEachOther) {
         int addPoints, addTriangles, checkMeshes;
     };
     const Step steps[] = {
-        {OnAddPoints, 1, 0, 0},    {OnAddTriangles, 0, 1, 0}, {OnAddPoints, 1, 0, 0},
-        {OnAddPoints, 0, 0, 0},    {OnAddTriangles, 0, 1, 0}, {OnCheckMeshes, 0, 1, 1},
-        {OnAddTriangles, 0, 0, 1}, {OnCheckMeshes, 0, 0, 0},  {OnAddTriangles, 0, 1, 0},
-        {OnExtrudePoints, 0, 0, 0}, {OnAddPoints, 1, 0, 0},   {OnExtrudePoints, 0, 0, 0},
+        {OnAddPoints, 1, 0, 0},     {OnAddTriangles, 0, 1, 0}, {OnAddPoints, 1, 0, 0},
+        {OnAddPoints, 0, 0, 0},     {OnAddTriangles, 0, 1, 0}, {OnCheckMeshes, 0, 1, 1},
+        {OnAddTriangles, 0, 0, 1},  {OnCheckMeshes, 0, 0, 0},  {OnAddTriangles, 0, 1, 0},
+        {OnExtrudePoints, 0, 0, 0}, {OnAddPoints, 1, 0, 0},    {OnExtrudePoints, 0, 0, 0},
     };
     state.pendingCorners[0] = 4;
     state.pendingCornerCount = 1;
@@ -111,12 +112,9 @@ TEST_F(EditCommands, EditPointReadsFieldsLikeStrtodAndKeepsNonFiniteOnes) {
         Vec3 expected;
     };
     const Case cases[] = {
-        {"2.5", "-1", "3e2", {2.5f, -1, 300}},
-        {"abc", "", "  7xyz", {0, 0, 7}},
-        {"0x10", "1,5", "+.5", {16, 1, 0.5f}},
-        {"nan", "inf", "1e999", {1.5f, 2, 3}},
-        {"-infinity", "1e39", "4", {1.5f, 2, 4}},
-        {"1e-50", "-0", "3.4e38", {0, -0.0f, 3.4e38f}},
+        {"2.5", "-1", "3e2", {2.5f, -1, 300}},    {"abc", "", "  7xyz", {0, 0, 7}},
+        {"0x10", "1,5", "+.5", {16, 1, 0.5f}},    {"nan", "inf", "1e999", {1.5f, 2, 3}},
+        {"-infinity", "1e39", "4", {1.5f, 2, 4}}, {"1e-50", "-0", "3.4e38", {0, -0.0f, 3.4e38f}},
     };
     for (const Case& c : cases) {
         EditorState s;
@@ -188,15 +186,9 @@ TEST_F(EditCommands, ScalePointsMultipliesSelectedPositions) {
         Vec3 expected;  // point 1, at (1, 2, 3)
     };
     const Case cases[] = {
-        {"2", {2, 4, 6}},
-        {"1.0", {1, 2, 3}},
-        {"-0.5", {-0.5f, -1, -1.5f}},
-        {"abc", {0, 0, 0}},
-        {"", {0, 0, 0}},
-        {"nan", {1, 2, 3}},
-        {"inf", {1, 2, 3}},
-        {"1e999", {1, 2, 3}},
-        {"1e39", {1, 2, 3}},
+        {"2", {2, 4, 6}},   {"1.0", {1, 2, 3}},   {"-0.5", {-0.5f, -1, -1.5f}},
+        {"abc", {0, 0, 0}}, {"", {0, 0, 0}},      {"nan", {1, 2, 3}},
+        {"inf", {1, 2, 3}}, {"1e999", {1, 2, 3}}, {"1e39", {1, 2, 3}},
     };
     for (const Case& c : cases) {
         EditorState s;
@@ -283,11 +275,13 @@ TEST_F(EditCommands, ExtrudeBuildsTheStripBetweenSelectedPointsAndTheirCopies) {
             EXPECT_TRUE(SameBits(tri.uv[0], Vec3(0, 1, 0)));
         }
     }
-    const int points[13] = {Normal, Normal, Normal, Normal, Normal,   Normal,  Normal,
+    const int points[13] = {Normal, Normal, Normal, Normal,   Normal,   Normal,  Normal,
                             Normal, Hidden, Normal, Selected, Selected, Selected};
-    for (int k = 0; k < 13; ++k) EXPECT_EQ(state.pointState[static_cast<size_t>(k)], points[k]) << k;
+    for (int k = 0; k < 13; ++k)
+        EXPECT_EQ(state.pointState[static_cast<size_t>(k)], points[k]) << k;
     const int triangles[5] = {Selected, Normal, Normal, Normal, Normal};
-    for (int t = 0; t < 5; ++t) EXPECT_EQ(state.triangleState[static_cast<size_t>(t)], triangles[t]) << t;
+    for (int t = 0; t < 5; ++t)
+        EXPECT_EQ(state.triangleState[static_cast<size_t>(t)], triangles[t]) << t;
 }
 
 TEST_F(EditCommands, ExtrudeOfOnePointAddsOneCoincidentWhitePointOnly) {
@@ -393,7 +387,8 @@ TEST_F(EditCommands, RemoveDuplicatesMergeDistanceAndSkippedNeighbour) {
             const std::vector<int>& expected = run == 0 ? c.afterFirst : c.afterSecond;
             ASSERT_EQ(s.workingModel.points.size(), expected.size()) << c.name << " run " << run;
             for (size_t k = 0; k < expected.size(); ++k)
-                EXPECT_TRUE(SameBits(s.workingModel.points[k].position, c.points[static_cast<size_t>(expected[k])]))
+                EXPECT_TRUE(SameBits(s.workingModel.points[k].position,
+                                     c.points[static_cast<size_t>(expected[k])]))
                     << c.name << " run " << run << " point " << k;
             ExpectSameModel(s.displayModel, s.workingModel, c.name);
         }
@@ -404,12 +399,12 @@ TEST_F(EditCommands, RemoveDuplicatesMergeDistanceAndSkippedNeighbour) {
 // Corners move onto the survivor (a triangle may end with two equal corners) and the state
 // entries stay with their points.
 TEST_F(EditCommands, RemoveDuplicatesRenumbersCornersAndKeepsStatesAttached) {
-    AddPoint(0, 0, 0);       // 0
-    AddPoint(1, 0, 0);       // 1
-    AddPoint(0.01f, 0, 0);   // 2 -> 0
-    AddPoint(0, 1, 0);       // 3
-    AddPoint(1, 0.02f, 0);   // 4 -> 1
-    AddPoint(2, 2, 2);       // 5
+    AddPoint(0, 0, 0);      // 0
+    AddPoint(1, 0, 0);      // 1
+    AddPoint(0.01f, 0, 0);  // 2 -> 0
+    AddPoint(0, 1, 0);      // 3
+    AddPoint(1, 0.02f, 0);  // 4 -> 1
+    AddPoint(2, 2, 2);      // 5
     AddTriangle(2, 3, 0);
     AddTriangle(4, 5, 1);
     AddTriangle(3, 4, 5);
@@ -424,7 +419,8 @@ TEST_F(EditCommands, RemoveDuplicatesRenumbersCornersAndKeepsStatesAttached) {
         ASSERT_EQ(m->Triangle_Get_Count(), 3);
         for (int t = 0; t < 3; ++t)
             for (int k = 0; k < 3; ++k)
-                EXPECT_EQ(m->triangles[static_cast<size_t>(t)].point_index[k], expected[t][k]) << t << " " << k;
+                EXPECT_EQ(m->triangles[static_cast<size_t>(t)].point_index[k], expected[t][k])
+                    << t << " " << k;
     }
     const int states[6] = {Normal, Normal, Hidden, SelectedHighlighted, Normal, Normal};
     for (int k = 0; k < 6; ++k) EXPECT_EQ(state.pointState[static_cast<size_t>(k)], states[k]) << k;
@@ -442,19 +438,35 @@ TEST_F(EditCommands, RemoveDuplicatesTriangleEquality) {
     const Case cases[] = {
         {"identical", [](MeshTriangle&) {}, true},
         {"transparency", [](MeshTriangle& t) { t.transparency = 0.5f; }, true},
-        {"centre and normal", [](MeshTriangle& t) { t.center = Vec3(1, 2, 3); t.normal = Vec3(0, 0, 1); }, true},
+        {"centre and normal",
+         [](MeshTriangle& t) {
+             t.center = Vec3(1, 2, 3);
+             t.normal = Vec3(0, 0, 1);
+         },
+         true},
         {"negative zero uv", [](MeshTriangle& t) { t.uv[2].x = -0.0f; }, true},
         {"uv u", [](MeshTriangle& t) { t.uv[1].x = 0.5f; }, false},
         {"uv z", [](MeshTriangle& t) { t.uv[0].z = 1e-30f; }, false},
         {"group", [](MeshTriangle& t) { t.group = 1; }, false},
         {"texture", [](MeshTriangle& t) { t.texture = 0; }, false},
-        {"rotated corners", [](MeshTriangle& t) { t = {}; t.point_index[0] = 1; t.point_index[1] = 2; t.point_index[2] = 0; t.texture = -1; t.uv[0] = Vec3(0, 1, 0); t.uv[1] = Vec3(1, 1, 0); }, false},
+        {"rotated corners",
+         [](MeshTriangle& t) {
+             t = {};
+             t.point_index[0] = 1;
+             t.point_index[1] = 2;
+             t.point_index[2] = 0;
+             t.texture = -1;
+             t.uv[0] = Vec3(0, 1, 0);
+             t.uv[1] = Vec3(1, 1, 0);
+         },
+         false},
     };
     for (const Case& c : cases) {
         EditorState s;
         RecordingHost h;
         EditorContext cx{s, engine, h, cursor};
-        for (int k = 0; k < 3; ++k) s.workingModel.Point_Add(Vec3(float(k), float(k % 2), 0), false);
+        for (int k = 0; k < 3; ++k)
+            s.workingModel.Point_Add(Vec3(float(k), float(k % 2), 0), false);
         s.workingModel.Triangle_Add(0, 1, 2);
         s.workingModel.Triangle_Add(0, 1, 2);
         c.change(s.workingModel.triangles[1]);

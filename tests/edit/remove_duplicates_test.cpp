@@ -1,6 +1,8 @@
 // Remove Duplicates against the plain one-pair-at-a-time loops it replaces, on random meshes
 // full of near and exact duplicates: same models, same state arrays, same log records.
 
+#include "edit/remove_duplicates.h"
+
 #include <cmath>
 #include <cstdio>
 #include <random>
@@ -8,7 +10,6 @@
 
 #include "edit/commands_fixture.h"
 #include "edit/edit_commands.h"
-#include "edit/remove_duplicates.h"
 #include "model/log.h"
 
 using namespace commands_test;
@@ -21,7 +22,8 @@ void ReferenceRemoveDuplicates(EditorState& s, std::FILE* log) {
     CKestruneModel& w = s.workingModel;
     for (int i = 0; i < w.Point_Get_Count(); ++i) {
         for (int j = i + 1; j < w.Point_Get_Count(); ++j) {
-            if (!(Distance(w.points[static_cast<size_t>(i)].position, w.points[static_cast<size_t>(j)].position) < 0.05))
+            if (!(Distance(w.points[static_cast<size_t>(i)].position,
+                           w.points[static_cast<size_t>(j)].position) < 0.05))
                 continue;
             for (CKestruneModel* m : {&s.workingModel, &s.displayModel})
                 for (MeshTriangle& t : m->triangles)
@@ -34,7 +36,8 @@ void ReferenceRemoveDuplicates(EditorState& s, std::FILE* log) {
     for (int x1 = 0; x1 < w.Triangle_Get_Count(); ++x1) {
         Log_Write(log, 1, 0, "x1 = %i [going to check %i..%i]", x1, x1 + 1, w.Triangle_Get_Count());
         for (int l = x1 + 1; l < w.Triangle_Get_Count(); ++l) {
-            if (!w.triangles[static_cast<size_t>(l)].Equals(w.triangles[static_cast<size_t>(x1)])) continue;
+            if (!w.triangles[static_cast<size_t>(l)].Equals(w.triangles[static_cast<size_t>(x1)]))
+                continue;
             Log_Write(log, 1, 0, "Removing duplicate triangle [%i]", l);
             RemoveTriangle(s, l);
         }
@@ -64,9 +67,11 @@ void BuildMesh(EditorState& s, const MeshSpec& spec) {
             const Vec3 q = w.points[static_cast<size_t>(pick(i))].position;
             p = Vec3(q.x + uni(-r, r), q.y + uni(-r, r), q.z + uni(-r, r));
         } else if (kind < 8) {
-            p = Vec3(spec.origin + float(pick(9) - 4) * 0.05f, float(pick(9) - 4) * 0.05f, spec.origin);
+            p = Vec3(spec.origin + float(pick(9) - 4) * 0.05f, float(pick(9) - 4) * 0.05f,
+                     spec.origin);
         } else {
-            p = Vec3(spec.origin + uni(-0.5f, 0.5f), uni(-0.5f, 0.5f), spec.origin + uni(-0.5f, 0.5f));
+            p = Vec3(spec.origin + uni(-0.5f, 0.5f), uni(-0.5f, 0.5f),
+                     spec.origin + uni(-0.5f, 0.5f));
         }
         w.Point_Add(p, false);
     }
@@ -76,17 +81,27 @@ void BuildMesh(EditorState& s, const MeshSpec& spec) {
         if (t > 0 && pick(10) < 5) {
             tri = w.triangles[static_cast<size_t>(pick(t))];
             switch (pick(8)) {
-                case 0: tri.group ^= 1; break;
-                case 1: tri.uv[pick(3)].y = uvs[pick(4)]; break;
-                case 2: tri.transparency = 0.5f; break;
-                case 3: tri.center = Vec3(1, 1, 1); break;
-                default: break;
+                case 0:
+                    tri.group ^= 1;
+                    break;
+                case 1:
+                    tri.uv[pick(3)].y = uvs[pick(4)];
+                    break;
+                case 2:
+                    tri.transparency = 0.5f;
+                    break;
+                case 3:
+                    tri.center = Vec3(1, 1, 1);
+                    break;
+                default:
+                    break;
             }
         } else {
             for (int& c : tri.point_index) c = pick(spec.points);
             tri.group = pick(2);
             tri.texture = pick(3) - 1;
-            for (Vec3& uv : tri.uv) uv = Vec3(uvs[pick(4)], uvs[pick(4)], pick(8) == 0 ? 1.0f : 0.0f);
+            for (Vec3& uv : tri.uv)
+                uv = Vec3(uvs[pick(4)], uvs[pick(4)], pick(8) == 0 ? 1.0f : 0.0f);
             if (pick(50) == 0) tri.uv[1].x = std::nanf("");
         }
         w.triangles.push_back(tri);
@@ -113,7 +128,7 @@ std::string ReadAll(std::FILE* f) {
 std::time_t FixedClock() { return 1700000000; }
 
 class RemoveDuplicatesMatchesLoops : public ::testing::TestWithParam<MeshSpec> {
-protected:
+  protected:
     void TearDown() override { Log_Set_Clock(nullptr); }
 };
 
@@ -152,8 +167,10 @@ TEST_P(RemoveDuplicatesMatchesLoops, SameModelsStatesAndLog) {
 
 INSTANTIATE_TEST_SUITE_P(RandomMeshes, RemoveDuplicatesMatchesLoops,
                          ::testing::Values(MeshSpec{1, 60, 80, 0.0f}, MeshSpec{2, 400, 600, 0.0f},
-                                           MeshSpec{3, 1200, 3600, 0.0f}, MeshSpec{4, 800, 900, 1000.0f},
-                                           MeshSpec{5, 600, 500, -262144.0f}, MeshSpec{6, 1500, 200, 0.3f}));
+                                           MeshSpec{3, 1200, 3600, 0.0f},
+                                           MeshSpec{4, 800, 900, 1000.0f},
+                                           MeshSpec{5, 600, 500, -262144.0f},
+                                           MeshSpec{6, 1500, 200, 0.3f}));
 
 // Every point at one spot: each run halves what is left after the first point (the skip rule),
 // and the fast pass does the same at any size.

@@ -1,13 +1,15 @@
 // Texture-coordinate remapping, the Edit Texture mode toggle and the corner drag.
 
+#include "edit/texture_remap.h"
+
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 
 #include "edit/commands_fixture.h"
-#include "edit/texture_remap.h"
 #include "resources/resources.h"
 #include "support/gl_context.h"
 
@@ -20,7 +22,7 @@ using namespace commands_test;
 namespace {
 
 class TextureRemap : public CommandsFixture {
-protected:
+  protected:
     // One selected triangle with the given corners; returns its index.
     int Triangle(Vec3 a, Vec3 b, Vec3 c) {
         const int i = AddPoint(a.x, a.y, a.z);
@@ -146,8 +148,16 @@ TEST_F(TextureRemap, CornerDragMovesGrabbedCornersOrTheWholeLayout) {
     const Case cases[] = {
         {"corner 0", 0.01f, 0.99f, {{0.1f, 1, 0}, {0.1f, 1, 0}}, {{0.95f, 1, 0}, {0.95f, 1, 0}}},
         {"corner 1", 0.986f, 1.014f, {{0, 1.1f, 0}, {0, 1.1f, 0}}, {{1, 0.95f, 0}, {1, 0.95f, 0}}},
-        {"beside", 0.5f, 0.5f, {{0.1f, 1.1f, 0.1f}, {0.1f, 1.1f, 0.1f}}, {{0.95f, 0.95f, -0.05f}, {0.95f, 0.95f, -0.05f}}},
-        {"just outside", 0.017f, 0.983f, {{0.1f, 1.1f, 0.1f}, {0.1f, 1.1f, 0.1f}}, {{0.95f, 0.95f, -0.05f}, {0.95f, 0.95f, -0.05f}}},
+        {"beside",
+         0.5f,
+         0.5f,
+         {{0.1f, 1.1f, 0.1f}, {0.1f, 1.1f, 0.1f}},
+         {{0.95f, 0.95f, -0.05f}, {0.95f, 0.95f, -0.05f}}},
+        {"just outside",
+         0.017f,
+         0.983f,
+         {{0.1f, 1.1f, 0.1f}, {0.1f, 1.1f, 0.1f}},
+         {{0.95f, 0.95f, -0.05f}, {0.95f, 0.95f, -0.05f}}},
     };
     for (const Case& c : cases) {
         EditorState s;
@@ -166,13 +176,18 @@ TEST_F(TextureRemap, CornerDragMovesGrabbedCornersOrTheWholeLayout) {
         for (int i = 0; i < 2; ++i)
             for (int k = 0; k < 3; ++k) {
                 const Vec3& uv = s.workingModel.triangles[static_cast<size_t>(selected[i])].uv[k];
-                EXPECT_NEAR(uv.x, c.u[i][k], 1e-5) << c.name << " " << selected[i] << " corner " << k;
-                EXPECT_NEAR(uv.y, c.v[i][k], 1e-5) << c.name << " " << selected[i] << " corner " << k;
+                EXPECT_NEAR(uv.x, c.u[i][k], 1e-5)
+                    << c.name << " " << selected[i] << " corner " << k;
+                EXPECT_NEAR(uv.y, c.v[i][k], 1e-5)
+                    << c.name << " " << selected[i] << " corner " << k;
                 EXPECT_EQ(uv.z, i == 1 ? 0.75f : 0.0f) << c.name;
             }
         // Unselected triangles and the display copy stay as they were.
         ExpectSameModel(s.displayModel, displayBefore, c.name);
-        for (int k = 0; k < 3; ++k) EXPECT_TRUE(SameBits(s.workingModel.triangles[1].uv[k], displayBefore.triangles[1].uv[k])) << c.name;
+        for (int k = 0; k < 3; ++k)
+            EXPECT_TRUE(
+                SameBits(s.workingModel.triangles[1].uv[k], displayBefore.triangles[1].uv[k]))
+                << c.name;
     }
 }
 
@@ -191,8 +206,8 @@ TEST_F(TextureRemap, EditTextureWithoutATextureDoesNothing) {
 TEST_F(TextureRemap, EditTextureZoomsToTheTextureAndRestoresTheZoom) {
     HeadlessGL gl(16, 16);
     if (!gl.ok()) GTEST_SKIP() << "no OpenGL context";
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                      ("vexmora-remap-" + std::to_string(::getpid()));
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("vexmora-remap-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     const std::string image = (dir / "grid.png").string();
     QImage picture(4, 4, QImage::Format_ARGB32);
@@ -204,7 +219,8 @@ TEST_F(TextureRemap, EditTextureZoomsToTheTextureAndRestoresTheZoom) {
     struct Case {
         float w, h, zoom;
     };
-    const Case cases[] = {{800, 600, 405.0f / 600}, {500, 700, 405.0f / 500}, {640, 640, 405.0f / 640}};
+    const Case cases[] = {
+        {800, 600, 405.0f / 600}, {500, 700, 405.0f / 500}, {640, 640, 405.0f / 640}};
     for (const Case& c : cases) {
         state.viewports[Window].right = c.w;
         state.viewports[Window].bottom = c.h;
