@@ -23,15 +23,42 @@ inline void TurnPlanar(float& u, float& v, float pu, float pv, float degrees) {
     v = static_cast<float>(std::sin(static_cast<double>(radians)) * radius + pv);
 }
 
+// Cross(p1 - p0, p2 - p0), normalised: the same float operations as Cross and Normalize.
+inline Vec3 FaceNormal(const Vec3& p0, const Vec3& p1, const Vec3& p2) {
+    const float ax = p1.x - p0.x, ay = p1.y - p0.y, az = p1.z - p0.z;
+    const float bx = p2.x - p0.x, by = p2.y - p0.y, bz = p2.z - p0.z;
+    Vec3 n(ay * bz - az * by, az * bx - ax * bz, ax * by - ay * bx);
+    const float length = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
+    if (length > 0.0f) {
+        n.x /= length;
+        n.y /= length;
+        n.z /= length;
+    }
+    return n;
+}
+
+inline Vec3 Centroid(const Vec3& c0, const Vec3& c1, const Vec3& c2) {
+    return Vec3((c0.x + c1.x + c2.x) / 3.0f, (c0.y + c1.y + c2.y) / 3.0f, (c0.z + c1.z + c2.z) / 3.0f);
+}
+
 }  // namespace
+
+void CKestruneModel::Update_Centers_And_Normals() {
+    for (MeshTriangle& t : triangles) {
+        const Vec3 p0 = PointAt(points, t.point_index[0]);
+        const Vec3 p1 = PointAt(points, t.point_index[1]);
+        const Vec3 p2 = PointAt(points, t.point_index[2]);
+        t.center = Centroid(p0, p1, p2);
+        t.normal = FaceNormal(p0, p1, p2);
+    }
+}
 
 void CKestruneModel::Update_Centers() {
     for (MeshTriangle& t : triangles) {
         const Vec3 c0 = PointAt(points, t.point_index[0]);
         const Vec3 c1 = PointAt(points, t.point_index[1]);
         const Vec3 c2 = PointAt(points, t.point_index[2]);
-        t.center = Vec3((c0.x + c1.x + c2.x) / 3.0f, (c0.y + c1.y + c2.y) / 3.0f,
-                        (c0.z + c1.z + c2.z) / 3.0f);
+        t.center = Centroid(c0, c1, c2);
     }
 }
 
@@ -40,21 +67,16 @@ void CKestruneModel::Update_Normals() {
         const Vec3 p0 = PointAt(points, t.point_index[0]);
         const Vec3 p1 = PointAt(points, t.point_index[1]);
         const Vec3 p2 = PointAt(points, t.point_index[2]);
-        Vec3 normal = Cross(Vec3(p1.x - p0.x, p1.y - p0.y, p1.z - p0.z),
-                            Vec3(p2.x - p0.x, p2.y - p0.y, p2.z - p0.z));
-        normal.Normalize();
-        t.normal = normal;
+        t.normal = FaceNormal(p0, p1, p2);
     }
 }
 
 void CKestruneModel::Rotate_Z(float degrees) {
     for (MeshPoint& p : points) TurnPlanar(p.position.x, p.position.y, pivot.x, pivot.y, degrees);
-    Update_Centers();
-    Update_Normals();
+    Update_Centers_And_Normals();
 }
 
 void CKestruneModel::Rotate_X(float degrees) {
     for (MeshPoint& p : points) TurnPlanar(p.position.y, p.position.z, pivot.y, pivot.z, degrees);
-    Update_Centers();
-    Update_Normals();
+    Update_Centers_And_Normals();
 }

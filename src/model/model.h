@@ -50,6 +50,8 @@ public:
     // Geometry.
     void Update_Centers();
     void Update_Normals();
+    // Update_Centers() and Update_Normals() in one pass over the triangles; the same results.
+    void Update_Centers_And_Normals();
     void Rotate_Z(float degrees);
     void Rotate_X(float degrees);
 

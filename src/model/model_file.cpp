@@ -4,12 +4,14 @@
 
 #include <fcntl.h>
 #include <locale.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -174,21 +176,55 @@ bool ParseInt(const char* first, const char* last, int32_t& value, const char*& 
     const uint64_t limit = negative ? uint64_t{1} << 31 : (uint64_t{1} << 31) - 1;
     uint64_t magnitude = 0;
     const char* digits = q;
-    for (; q < last; ++q) {
-        const char c = *q;
-        int d;
-        if (c >= '0' && c <= '9') d = c - '0';
-        else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
-        else break;
-        if (d >= base) break;
-        magnitude = magnitude * static_cast<uint64_t>(base) + static_cast<uint64_t>(d);
-        if (magnitude > limit) magnitude = limit + 1;  // saturated; keeps the product in range
+    if (base == 10) {
+        for (; q < last && static_cast<unsigned>(*q - '0') < 10; ++q) {
+            magnitude = magnitude * 10 + static_cast<unsigned>(*q - '0');
+            if (magnitude > limit) magnitude = limit + 1;  // saturated; keeps the product in range
+        }
+    } else {
+        for (; q < last; ++q) {
+            const char c = *q;
+            int d;
+            if (c >= '0' && c <= '9') d = c - '0';
+            else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
+            else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
+            else break;
+            if (d >= base) break;
+            magnitude = magnitude * static_cast<uint64_t>(base) + static_cast<uint64_t>(d);
+            if (magnitude > limit) magnitude = limit + 1;
+        }
     }
     if (q == digits) return false;
     if (magnitude > limit) magnitude = limit;
     value = negative ? static_cast<int32_t>(-static_cast<int64_t>(magnitude))
                      : static_cast<int32_t>(magnitude);
+    stop = q;
+    return true;
+}
+
+// The common plain form, at most 7 digits before the point and 8 after it, with no exponent:
+// m / 10^e in double is then exact to well under a float's half-unit from any float midpoint,
+// so rounding it to float gives the correctly rounded float. False for anything else.
+bool ParsePlainFloat(const char* q, const char* last, float& value, const char*& stop) {
+    static constexpr double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
+    uint64_t mantissa = 0;
+    const char* digits = q;
+    while (q < last && *q >= '0' && *q <= '9') mantissa = mantissa * 10 + static_cast<uint64_t>(*q++ - '0');
+    const ptrdiff_t whole = q - digits;
+    if (whole > 7) return false;
+    ptrdiff_t fraction = 0;
+    if (q < last && *q == '.') {
+        const char* f = ++q;
+        while (q < last && *q >= '0' && *q <= '9') mantissa = mantissa * 10 + static_cast<uint64_t>(*q++ - '0');
+        fraction = q - f;
+        if (fraction > 8) return false;
+    }
+    if (whole + fraction == 0) return false;
+    if (q < last) {
+        const char c = *q;
+        if (c == 'e' || c == 'E' || c == '.' || c == 'x' || c == 'X' || c == 'p' || c == 'P') return false;
+    }
+    value = static_cast<float>(static_cast<double>(mantissa) / kPow10[fraction]);
     stop = q;
     return true;
 }
@@ -200,6 +236,11 @@ bool ParseFloat(const char* first, const char* last, float& value, const char*& 
     bool negative = false;
     if (q < last && (*q == '+' || *q == '-')) negative = *q++ == '-';
     if (q == last || *q == '+' || *q == '-') return false;
+    float plain = 0.0f;
+    if (ParsePlainFloat(q, last, plain, stop)) {
+        value = negative ? -plain : plain;
+        return true;
+    }
     float v = 0.0f;
     std::from_chars_result r{};
     bool hex = false;
@@ -217,6 +258,20 @@ bool ParseFloat(const char* first, const char* last, float& value, const char*& 
     value = negative ? -v : v;
     stop = r.ptr;
     return true;
+}
+
+// Room for n elements. A million-triangle model fills about 100 MB at once; asking for huge pages
+// saves most of the page faults of touching it.
+template <class T>
+void ReserveLarge(std::vector<T>& v, size_t n) {
+    v.reserve(n);
+    constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
+    const size_t bytes = n * sizeof(T);
+    if (bytes < 4 * kHugePage) return;
+    const uintptr_t start = reinterpret_cast<uintptr_t>(v.data());
+    const uintptr_t begin = (start + kHugePage - 1) & ~(kHugePage - 1);
+    const uintptr_t end = (start + bytes) & ~(kHugePage - 1);
+    if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
 }
 
 bool ReadInt(Source& in, int32_t& value) {
@@ -274,20 +329,23 @@ bool ParseModel(Source& in, ParsedFile& out) {
     }
 
     CKestruneModel& m = out.model;
-    m.points.resize(static_cast<size_t>(pointCount));
-    m.triangles.resize(static_cast<size_t>(triangleCount));
+    ReserveLarge(m.points, static_cast<size_t>(pointCount));
+    ReserveLarge(m.triangles, static_cast<size_t>(triangleCount));
     m.pivot = Vec3();
 
     int32_t ignored = 0;
-    for (MeshPoint& point : m.points) {
+    for (int32_t i = 0; i < pointCount; ++i) {
+        MeshPoint point;
         point.color = Vec3(1.0f, 1.0f, 1.0f);
         ReadInt(in, ignored);
         ReadFloat(in, point.position.x);
         ReadFloat(in, point.position.y);
         ReadFloat(in, point.position.z);
+        m.points.push_back(point);
     }
 
-    for (MeshTriangle& t : m.triangles) {
+    for (int32_t j = 0; j < triangleCount; ++j) {
+        MeshTriangle t;
         t.uv[0] = Vec3(0.0f, 1.0f, 0.0f);
         t.uv[1] = Vec3(1.0f, 1.0f, 0.0f);
         t.uv[2] = Vec3(0.0f, 0.0f, 0.0f);
@@ -312,6 +370,7 @@ bool ParseModel(Source& in, ParsedFile& out) {
         }
         for (int32_t index : t.point_index)
             if (index < 0 || index >= pointCount) return false;
+        m.triangles.push_back(t);
     }
     return !in.Failed();
 }
@@ -363,10 +422,27 @@ public:
     }
     // "%f": the float as a double with exactly six decimals.
     void Fixed(float value) {
-        used = static_cast<size_t>(std::to_chars(buffer.get() + used, buffer.get() + used + kNumberRoom,
-                                                 static_cast<double>(value), std::chars_format::fixed, 6)
-                                       .ptr -
-                                   buffer.get());
+        char* at = buffer.get() + used;
+        // A float has 24 significant bits and 10^6 = 2^6 * 15625, so value * 10^6 is exact in a
+        // double; rounding it to an integer ties-to-even is what "%f" does with the exact value.
+        const double scaled = static_cast<double>(value) * 1e6;
+        if (std::fabs(scaled) < 9e15) {
+            const double rounded = std::nearbyint(scaled);
+            uint64_t units = static_cast<uint64_t>(std::fabs(rounded));
+            if (std::signbit(value)) *at++ = '-';
+            at = std::to_chars(at, at + 24, units / 1000000).ptr;
+            *at++ = '.';
+            uint64_t fraction = units % 1000000;
+            for (int i = 5; i >= 0; --i) {
+                at[i] = static_cast<char>('0' + fraction % 10);
+                fraction /= 10;
+            }
+            used = static_cast<size_t>(at + 6 - buffer.get());
+            return;
+        }
+        used = static_cast<size_t>(
+            std::to_chars(at, at + kNumberRoom, static_cast<double>(value), std::chars_format::fixed, 6).ptr -
+            buffer.get());
     }
 
     // Called after every line: a line never needs more than the slack beyond one block.
@@ -536,8 +612,7 @@ bool CKestruneModel::File_Load(const std::string& name, ModelServices& services)
     CKestruneModel& m = parsed.model;
     for (MeshTriangle& t : m.triangles)
         if (t.texture >= 0) t.texture = slots[static_cast<size_t>(t.texture)];
-    m.Update_Centers();
-    m.Update_Normals();
+    m.Update_Centers_And_Normals();
 
     points.swap(m.points);
     triangles.swap(m.triangles);

@@ -100,6 +100,28 @@ TEST(GeometryTest, RotationUpdatesCentersAndNormals) {
     ExpectNear(m.triangles[0].normal, 1, 0, 0);
 }
 
+TEST(GeometryTest, OnePassGivesTheSameCentersAndNormals) {
+    std::mt19937 random(5);
+    std::uniform_real_distribution<float> coordinate(-50, 50);
+    std::uniform_int_distribution<int> point(-2, 101);  // a few indices outside the points
+    CKestruneModel m;
+    for (int i = 0; i < 100; ++i) m.Point_Add(Vec3(coordinate(random), coordinate(random), coordinate(random)), false);
+    for (int j = 0; j < 400; ++j) m.Triangle_Add(point(random), point(random), point(random));
+    CKestruneModel separate;
+    separate.Copy_From(m);
+    separate.Update_Centers();
+    separate.Update_Normals();
+    m.Update_Centers_And_Normals();
+    for (size_t j = 0; j < m.triangles.size(); ++j) {
+        EXPECT_TRUE(m.triangles[j].center.Equals(separate.triangles[j].center)) << j;
+        EXPECT_TRUE(m.triangles[j].normal.Equals(separate.triangles[j].normal)) << j;
+        Vec3 reference = Cross(m.Triangle_Get_Corner(j, 1).Plus(m.Triangle_Get_Corner(j, 0).Times(-1)),
+                               m.Triangle_Get_Corner(j, 2).Plus(m.Triangle_Get_Corner(j, 0).Times(-1)));
+        reference.Normalize();
+        EXPECT_TRUE(m.triangles[j].normal.Equals(reference)) << j;
+    }
+}
+
 TEST(GeometryTest, ZeroRotationKeepsRandomPointsInPlace) {
     std::mt19937 random(7);
     std::uniform_real_distribution<float> coordinate(-100, 100);

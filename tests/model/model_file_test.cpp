@@ -259,6 +259,40 @@ TEST(ModelFileTest, NumbersAreReadAsFormattedInputReadsThem) {
     EXPECT_EQ(m.points[0].position.y, -INFINITY);
 }
 
+TEST(ModelFileTest, DecimalNumbersRoundLikeStrtof) {
+    std::mt19937 random(99);
+    auto digits = [&](int n) {
+        std::string d;
+        for (int i = 0; i < n; ++i) d += static_cast<char>('0' + random() % 10);
+        return d;
+    };
+    std::vector<std::string> numbers = {"16777217", "0.000000059604645", "1.00000005960464477539",
+                                        "8388608.5", "0.1", "9999999.99999999", "3.4028235e38", "5."};
+    for (int i = 0; i < 4000; ++i) {
+        std::string text = random() % 3 == 0 ? "-" : "";
+        const int whole = static_cast<int>(random() % 10);
+        const int fraction = static_cast<int>(random() % 11);
+        text += digits(whole);
+        if (fraction > 0 || whole == 0) text += "." + digits(std::max(fraction, 1));
+        if (random() % 8 == 0) text += "e" + std::to_string(static_cast<int>(random() % 60) - 30);
+        numbers.push_back(text);
+    }
+    std::string file = "0.2 " + std::to_string(numbers.size()) + " 0\n";
+    for (size_t i = 0; i < numbers.size(); ++i) file += std::to_string(i) + "\t" + numbers[i] + " 1 2\n";
+    TempDir dir;
+    const std::string path = dir.File("decimals.dat");
+    WriteAll(path, file);
+    FakeServices services;
+    CKestruneModel m;
+    ASSERT_TRUE(m.File_Load(path, services));
+    ASSERT_EQ(m.points.size(), numbers.size());
+    for (size_t i = 0; i < numbers.size(); ++i) {
+        const float expected = std::strtof(numbers[i].c_str(), nullptr);
+        ASSERT_EQ(m.points[i].position.x, expected) << numbers[i];
+        ASSERT_EQ(m.points[i].position.z, 2.0f) << numbers[i];
+    }
+}
+
 TEST(ModelFileTest, OctalStopsAtEightAndUnreadableNumbersStopReading) {
     TempDir dir;
     const std::string path = dir.File("odd.dat");

@@ -1,0 +1,216 @@
+// Model file throughput on a mesh of a million triangles: the editor's reader and writer against
+// a plain fscanf / fprintf reader and writer of the same format, and the peak memory of a load.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <string>
+
+#include "model/model.h"
+#include "model/model_test_support.h"
+
+namespace {
+
+constexpr int kPoints = 500000;
+constexpr int kTriangles = 1000000;
+
+const CKestruneModel& BigModel() {
+    static const CKestruneModel model = [] {
+        std::mt19937 random(42);
+        std::uniform_real_distribution<float> coordinate(-500, 500);
+        std::uniform_real_distribution<float> unit(0, 1);
+        std::uniform_int_distribution<int> point(0, kPoints - 1);
+        CKestruneModel m;
+        m.points.resize(kPoints);
+        for (MeshPoint& p : m.points) {
+            p.color = Vec3(1, 1, 1);
+            p.position = Vec3(coordinate(random), coordinate(random), coordinate(random));
+        }
+        m.triangles.resize(kTriangles);
+        for (MeshTriangle& t : m.triangles) {
+            for (int& i : t.point_index) i = point(random);
+            for (Vec3& uv : t.uv) uv = Vec3(unit(random), unit(random), 0);
+            t.texture = static_cast<int>(random() % 6) - 1;
+            t.group = static_cast<int>(random() % 10);
+        }
+        return m;
+    }();
+    return model;
+}
+
+FakeServices& Textures() {
+    static FakeServices services = [] {
+        FakeServices s;
+        for (int i = 0; i < 5; ++i) s.names.push_back("textures/surface_" + std::to_string(i) + ".png");
+        return s;
+    }();
+    return services;
+}
+
+const TempDir& Dir() {
+    static TempDir dir;
+    return dir;
+}
+
+const std::string& SavedFile() {
+    static const std::string path = [] {
+        const std::string p = Dir().File("big.dat");
+        BigModel().File_Save(p, Textures());
+        return p;
+    }();
+    return path;
+}
+
+int64_t FileSize(const std::string& path) { return static_cast<int64_t>(std::filesystem::file_size(path)); }
+
+// A reader in the classic style: formatted reads straight from the stream.
+bool FscanfLoad(const std::string& name, CKestruneModel& m, ModelServices& services) {
+    std::FILE* f = std::fopen(name.c_str(), "r");
+    if (f == nullptr) return false;
+    float version = 0;
+    int textures = 0, points = 0, triangles = 0, ignored = 0;
+    std::fscanf(f, "%f", &version);
+    std::fscanf(f, "%i %i %i", &textures, &points, &triangles);
+    std::vector<int> slots;
+    char line[100];
+    for (int n = 0; n < textures; ++n) {
+        while (std::fgets(line, sizeof line, f) != nullptr && (line[0] == '\n' || line[0] == '\r')) {
+        }
+        line[std::strcspn(line, "\r\n")] = '\0';
+        slots.push_back(services.Texture_Load(line, -1));
+    }
+    m.Point_Set_Count(points);
+    m.Triangle_Set_Count(triangles);
+    for (MeshPoint& p : m.points) {
+        p.color = Vec3(1, 1, 1);
+        std::fscanf(f, "%i", &ignored);
+        std::fscanf(f, "%f %f %f", &p.position.x, &p.position.y, &p.position.z);
+    }
+    for (MeshTriangle& t : m.triangles) {
+        int n = -1;
+        std::fscanf(f, "%i", &ignored);
+        std::fscanf(f, "%i", &n);
+        t.texture = n >= 0 && n < textures ? slots[static_cast<size_t>(n)] : -1;
+        std::fscanf(f, "%i", &t.group);
+        std::fscanf(f, "%i %i %i", &t.point_index[0], &t.point_index[1], &t.point_index[2]);
+        for (Vec3& uv : t.uv) std::fscanf(f, "%f %f", &uv.x, &uv.y);
+    }
+    std::fclose(f);
+    m.Update_Centers();
+    m.Update_Normals();
+    return true;
+}
+
+bool FprintfSave(const std::string& name, const CKestruneModel& m, ModelServices& services) {
+    std::FILE* f = std::fopen(name.c_str(), "w");
+    if (f == nullptr) return false;
+    std::fprintf(f, "0.5\n\n%i %i %i\n\n", services.Texture_Count(), m.Point_Get_Count(), m.Triangle_Get_Count());
+    for (int i = 0; i < services.Texture_Count(); ++i) std::fprintf(f, "%s\n", services.Texture_Get_Name(i).c_str());
+    std::fprintf(f, "\n");
+    for (int i = 0; i < m.Point_Get_Count(); ++i) {
+        const Vec3& p = m.points[static_cast<size_t>(i)].position;
+        std::fprintf(f, "%i\t%f %f %f\n", i, p.x, p.y, p.z);
+    }
+    std::fprintf(f, "\n");
+    for (int j = 0; j < m.Triangle_Get_Count(); ++j) {
+        const MeshTriangle& t = m.triangles[static_cast<size_t>(j)];
+        std::fprintf(f, "%i\t%i %i %i %i %i", j, t.texture, t.group, t.point_index[0], t.point_index[1],
+                     t.point_index[2]);
+        std::fprintf(f, " %f %f", t.uv[0].x, t.uv[0].y);
+        std::fprintf(f, " %f %f", t.uv[1].x, t.uv[1].y);
+        std::fprintf(f, " %f %f\n", t.uv[2].x, t.uv[2].y);
+    }
+    return std::fclose(f) == 0;
+}
+
+// Kilobytes of a /proc/self/status field.
+int64_t StatusKb(const char* field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const size_t length = std::strlen(field);
+    while (std::getline(status, line))
+        if (line.compare(0, length, field) == 0 && line[length] == ':') return std::stoll(line.substr(length + 1));
+    return -1;
+}
+
+double ModelBytes(const CKestruneModel& m) {
+    return static_cast<double>(m.points.capacity() * sizeof(MeshPoint) +
+                               m.triangles.capacity() * sizeof(MeshTriangle));
+}
+
+void BM_Save(benchmark::State& state) {
+    const std::string path = Dir().File("save.dat");
+    for (auto _ : state) {
+        if (!BigModel().File_Save(path, Textures())) state.SkipWithError("save failed");
+    }
+    state.SetBytesProcessed(state.iterations() * FileSize(path));
+}
+
+void BM_SaveFprintf(benchmark::State& state) {
+    const std::string path = Dir().File("save_fprintf.dat");
+    for (auto _ : state) {
+        if (!FprintfSave(path, BigModel(), Textures())) state.SkipWithError("save failed");
+    }
+    state.SetBytesProcessed(state.iterations() * FileSize(path));
+}
+
+void BM_Load(benchmark::State& state) {
+    const std::string& path = SavedFile();
+    {
+        // Peak resident memory of one load, against the size of the model it produces.
+        std::ofstream("/proc/self/clear_refs") << "5";
+        const int64_t before = StatusKb("VmRSS");
+        FakeServices services;
+        CKestruneModel m;
+        m.File_Load(path, services);
+        const int64_t peak = StatusKb("VmHWM");
+        const double model = ModelBytes(m);
+        state.counters["model_MB"] = model / 1e6;
+        state.counters["peak_MB"] = static_cast<double>(peak - before) * 1024.0 / 1e6;
+        state.counters["peak_per_model"] = static_cast<double>(peak - before) * 1024.0 / model;
+    }
+    for (auto _ : state) {
+        FakeServices services;
+        CKestruneModel m;
+        if (!m.File_Load(path, services)) state.SkipWithError("load failed");
+        benchmark::DoNotOptimize(m.triangles.data());
+    }
+    state.SetBytesProcessed(state.iterations() * FileSize(path));
+}
+
+void BM_LoadFscanf(benchmark::State& state) {
+    const std::string& path = SavedFile();
+    for (auto _ : state) {
+        FakeServices services;
+        CKestruneModel m;
+        FscanfLoad(path, m, services);
+        benchmark::DoNotOptimize(m.triangles.data());
+    }
+    state.SetBytesProcessed(state.iterations() * FileSize(path));
+}
+
+// Both readers must agree before their speeds mean anything.
+void BM_ReadersAgree(benchmark::State& state) {
+    FakeServices a, b;
+    CKestruneModel fast, slow;
+    fast.File_Load(SavedFile(), a);
+    FscanfLoad(SavedFile(), slow, b);
+    bool same = fast.points.size() == slow.points.size() && fast.triangles.size() == slow.triangles.size();
+    for (size_t i = 0; same && i < fast.points.size(); ++i) same = fast.points[i].position.Equals(slow.points[i].position);
+    for (size_t j = 0; same && j < fast.triangles.size(); ++j) same = fast.triangles[j].Equals(slow.triangles[j]);
+    for (auto _ : state) benchmark::DoNotOptimize(same);
+    if (!same) state.SkipWithError("the readers disagree");
+}
+
+}  // namespace
+
+BENCHMARK(BM_ReadersAgree)->Iterations(1);
+BENCHMARK(BM_Save)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SaveFprintf)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LoadFscanf)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+BENCHMARK_MAIN();
