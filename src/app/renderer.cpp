@@ -289,6 +289,7 @@ void drawTextureUVs(EditorContext& ctx) { drawTextureUVs(ctx, DrawPath::Batched)
 void repaint(EditorContext& ctx, DrawPath path) {
     EditorState& s = ctx.state;
     if (DrawingAreaEmpty(s)) return;
+    s.lastFrameDigest = FrameDigest(ctx);
     s.displayModel.Copy_From(s.workingModel);
     s.displayModel.Rotate_Z(s.displayRotation.y);
     s.displayModel.Rotate_X(s.displayRotation.x);

@@ -19,3 +19,12 @@ void drawViewport(EditorContext& ctx, int index, DrawPath path);
 void drawModelByMode(EditorContext& ctx, CKestruneModel& model, int index, DrawPath path);
 void drawPointMarkers(EditorContext& ctx, CKestruneModel& model, int index, DrawPath path);
 void drawTextureUVs(EditorContext& ctx, DrawPath path);
+
+// A digest of everything the picture of the next frame depends on: the working model, the
+// element states, the five view records, the display rotation, the modes, the selection
+// rectangle and the texture table. repaint stores the digest of what it drew from.
+uint64_t FrameDigest(const EditorContext& ctx);
+// False when the next frame would draw exactly the picture already on the canvas: the platform
+// may then skip a timer tick's repaint (a large model must not keep the window busy while idle).
+// A resize or expose always repaints.
+bool FrameWouldChange(const EditorContext& ctx);

@@ -82,6 +82,9 @@ struct EditorState {
     std::string currentFileName;
     std::string osName;
     int32_t statusBarHeight = 17;
+    // Digest of the inputs the last frame was drawn from (set by the renderer; 0 before any), so
+    // an idle tick whose frame would be the same picture can be skipped.
+    uint64_t lastFrameDigest = 0;
 
     const Vec3 colourWhite{1.0f, 1.0f, 1.0f};
     const Vec3 colourGrey{0.7f, 0.7f, 0.7f};

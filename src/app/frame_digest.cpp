@@ -1,0 +1,109 @@
+#include <algorithm>
+#include <cstring>
+#include <type_traits>
+
+#include "app/renderer.h"
+
+namespace {
+
+// Raw bytes are hashed only where the records have no padding.
+static_assert(sizeof(Vec3) == 12);  // three floats
+static_assert(sizeof(MeshPoint) == 24);
+static_assert(sizeof(MeshTriangle) == 4 + 12 + 12 + 3 * 12 + 4 + 4 + 3 * 4);
+
+// A fast multiply-mix over 8-byte words in four independent lanes; not cryptographic, only a
+// change detector over a few hundred megabytes at most.
+class Digest {
+public:
+    void Bytes(const void* data, size_t size) {
+        if (size == 0) return;
+        const auto* p = static_cast<const unsigned char*>(data);
+        size_t i = 0;
+        for (; i + 32 <= size; i += 32) {
+            uint64_t w[4];
+            std::memcpy(w, p + i, 32);
+            for (int k = 0; k < 4; ++k) lane[k] = (lane[k] ^ w[k]) * kPrime;
+        }
+        for (; i + 8 <= size; i += 8) {
+            uint64_t w;
+            std::memcpy(&w, p + i, 8);
+            lane[0] = (lane[0] ^ w) * kPrime;
+        }
+        uint64_t tail = 0;
+        std::memcpy(&tail, p + i, size - i);
+        lane[1] = (lane[1] ^ tail ^ size) * kPrime;
+    }
+    template <typename T>
+    void Value(const T& v) {
+        static_assert(std::is_arithmetic_v<T>);
+        Bytes(&v, sizeof v);
+    }
+    void Vector(const Vec3& v) { Bytes(&v, sizeof v); }
+    uint64_t Result() const {
+        uint64_t h = 0x6a09e667f3bcc909ull;
+        for (uint64_t l : lane) {
+            h = (h ^ l) * kPrime;
+            h ^= h >> 29;
+        }
+        return h == 0 ? 1 : h;  // 0 stands for "no frame yet"
+    }
+
+private:
+    static constexpr uint64_t kPrime = 0x9E3779B97F4A7C15ull;
+    uint64_t lane[4] = {1, 2, 3, 4};
+};
+
+}  // namespace
+
+uint64_t FrameDigest(const EditorContext& ctx) {
+    const EditorState& s = ctx.state;
+    Digest d;
+    const CKestruneModel& m = s.workingModel;
+    d.Value(m.points.size());
+    d.Bytes(m.points.data(), m.points.size() * sizeof(MeshPoint));
+    d.Value(m.triangles.size());
+    d.Bytes(m.triangles.data(), m.triangles.size() * sizeof(MeshTriangle));
+    d.Vector(m.pivot);
+    const size_t points = std::min(m.points.size(), s.pointState.size());
+    const size_t triangles = std::min(m.triangles.size(), s.triangleState.size());
+    d.Bytes(s.pointState.data(), points * sizeof(int32_t));
+    d.Bytes(s.triangleState.data(), triangles * sizeof(int32_t));
+    for (const ViewportState& v : s.viewports) {
+        d.Value(v.showPoints);
+        d.Value(v.showTriangles);
+        d.Value(v.zoom);
+        d.Value(v.left);
+        d.Value(v.bottom);
+        d.Value(v.right);
+        d.Value(v.top);
+        d.Vector(v.cursorView);
+        d.Vector(v.cursorModel);
+        d.Vector(v.pan);
+        d.Vector(v.rotation);
+        d.Value(v.renderMode);
+    }
+    d.Vector(s.displayRotation);
+    d.Value(s.rectSelecting);
+    d.Vector(s.rectCornerA);
+    d.Vector(s.rectCornerB);
+    d.Value(s.checkMeshesMode);
+    d.Value(s.checkedGroup);
+    d.Value(s.editTextureMode);
+    d.Value(s.statusBarHeight);
+    d.Bytes(s.osName.data(), s.osName.size());
+    // The texture table: a load resets the current texture, a removal changes the count.
+    CKestruneWindow& engine = ctx.engine;
+    const int textures = engine.Texture_Count();
+    d.Value(textures);
+    d.Value(engine.Texture_Get_Current());
+    for (int i = 0; i < textures; ++i) {
+        const std::string name = engine.Texture_Get_Name(i);
+        d.Bytes(name.data(), name.size());
+        d.Value(engine.Texture_Get_Data(i));
+    }
+    return d.Result();
+}
+
+bool FrameWouldChange(const EditorContext& ctx) {
+    return ctx.state.lastFrameDigest == 0 || FrameDigest(ctx) != ctx.state.lastFrameDigest;
+}
