@@ -1,0 +1,343 @@
+// One frame of all four views at 1600 x 1000 on the headless canvas, for textured grids of 10k,
+// 100k and 1M triangles: the batched frame, the per-triangle reference frame, and as the floor a
+// bare vertex-array draw of the same triangles and markers from arrays built beforehand, in the
+// same GL state. Every timed frame ends with glFinish. Prints a summary with the ratios.
+//
+// Run in a Release build with LIBGL_ALWAYS_SOFTWARE=1 (scripts/bench.sh does both).
+
+#include <GL/gl.h>
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "app/editor_win.h"
+#include "app/renderer.h"
+#include "app/viewports.h"
+#include "edit/selection.h"
+#include "support/gl_context.h"
+#include "support/recording_host.h"
+
+// Qt after the editor's headers: its `slots` macro would eat UndoHistory::slots.
+#include <QColor>
+#include <QImage>
+
+namespace {
+
+constexpr int kWidth = 1600;
+constexpr int kHeight = 1000;
+constexpr int kStatusBar = 17;
+
+HeadlessGL& Canvas() {
+    static HeadlessGL gl(kWidth, kHeight);
+    return gl;
+}
+
+enum class Modes { Default, Flat };  // Default: three wireframe views and a textured one
+enum class Path { Batched, PerTriangle, Bare, Prepare };
+
+const char* Name(Modes m) { return m == Modes::Default ? "default" : "flat"; }
+const char* Name(Path p) {
+    switch (p) {
+        case Path::Batched: return "batched";
+        case Path::PerTriangle: return "per-triangle";
+        case Path::Bare: return "bare";
+        case Path::Prepare: return "prepare";
+    }
+    return "";
+}
+
+struct Vertex {
+    float pos[3];
+    float col[4];
+    float uv[2];
+};
+struct Marker {
+    float pos[3];
+    float col[3];
+};
+struct Run {
+    GLint first;
+    GLsizei count;
+    int texture;
+};
+// The floor's arrays for one model: faces in index order with their texture runs, and markers.
+struct Arrays {
+    std::vector<Vertex> faces;
+    std::vector<Run> runs;
+    std::vector<Marker> markers;
+};
+
+// Client arrays are copied per draw; pieces of a few thousand vertices stay in cache (the
+// batched path uses the same size), which is the cheapest way to send them.
+constexpr GLsizei kPiece = 6144;
+void DrawPieces(GLenum mode, GLint first, GLsizei count) {
+    for (GLsizei done = 0; done < count; done += kPiece)
+        glDrawArrays(mode, first + done, std::min(kPiece, count - done));
+}
+
+struct Editor {
+    CKestruneWindow engine;
+    EditorState state;
+    RecordingHost host;
+    CEditorWin win{state, engine, host};
+    Arrays working, display;
+};
+
+std::string WriteTexture(const std::string& name, int shift) {
+    QImage image(256, 256, QImage::Format_ARGB32);
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x) image.setPixelColor(x, y, QColor((x + shift) % 256, y, (x ^ y) % 256));
+    const std::string path = (std::filesystem::temp_directory_path() /
+                              ("vexmora-bench-frame-" + std::to_string(::getpid()) + "-" + name))
+                                 .string();
+    image.save(QString::fromStdString(path), "PNG");
+    return path;
+}
+
+Arrays BuildArrays(const CKestruneModel& m, const EditorState& s) {
+    Arrays a;
+    a.faces.reserve(m.triangles.size() * 3);
+    for (const MeshTriangle& t : m.triangles) {
+        if (a.runs.empty() || a.runs.back().texture != t.texture)
+            a.runs.push_back({static_cast<GLint>(a.faces.size()), 0, t.texture});
+        for (int k = 0; k < 3; ++k) {
+            const MeshPoint& p = m.points[static_cast<size_t>(t.point_index[k])];
+            a.faces.push_back({{p.position.x, p.position.y, p.position.z},
+                               {p.color.x, p.color.y, p.color.z, 1.0f - t.transparency},
+                               {t.uv[k].x, t.uv[k].y}});
+        }
+        a.runs.back().count += 3;
+    }
+    for (size_t k = 0; k < m.points.size(); ++k) {
+        const Vec3& p = m.points[k].position;
+        const bool normal = s.pointState[k] == Normal;
+        a.markers.push_back({{p.x, p.y, p.z}, {normal ? 0.0f : 1.0f, normal ? 1.0f : 0.0f, normal ? 1.0f : 0.0f}});
+    }
+    return a;
+}
+
+// A wavy grid over most of each view, three rows of texture 0, 1 and none in turn, some points
+// selected.
+std::unique_ptr<Editor> MakeEditor(int triangles, Modes modes) {
+    auto e = std::make_unique<Editor>();
+    e->win.Construct();
+    e->win.OnCreate();
+    e->win.OnSize(0, kWidth, kHeight + kStatusBar);
+    ClearSurface();
+    for (auto [name, shift] : {std::pair{"a.png", 0}, {"b.png", 128}}) {
+        const std::string path = WriteTexture(name, shift);
+        e->engine.Texture_Load(path, -1);
+        std::filesystem::remove(path);
+    }
+
+    EditorState& s = e->state;
+    const int n = static_cast<int>(std::sqrt(triangles / 2.0));
+    CKestruneModel& m = s.workingModel;
+    m.points.reserve(static_cast<size_t>((n + 1) * (n + 1)));
+    for (int y = 0; y <= n; ++y)
+        for (int x = 0; x <= n; ++x) {
+            const float fx = -4.0f + 8.0f * x / n, fy = -3.0f + 6.0f * y / n;
+            m.Point_Add(Vec3(fx, fy, 0.5f * std::sin(fx) * std::cos(fy)), false);
+        }
+    m.triangles.reserve(static_cast<size_t>(2 * n * n));
+    const int band = std::max(1, n / 12);
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x) {
+            const int a = y * (n + 1) + x, b = a + 1, c = a + n + 1, d = c + 1;
+            const int texture = (y / band) % 3 == 2 ? -1 : (y / band) % 3;
+            for (int half = 0; half < 2; ++half) {
+                MeshTriangle t;
+                t.point_index[0] = a;
+                t.point_index[1] = half == 0 ? b : d;
+                t.point_index[2] = half == 0 ? d : c;
+                t.uv[0] = Vec3(0, 0, 0);
+                t.uv[1] = half == 0 ? Vec3(1, 0, 0) : Vec3(1, 1, 0);
+                t.uv[2] = half == 0 ? Vec3(1, 1, 0) : Vec3(0, 1, 0);
+                t.texture = texture;
+                m.triangles.push_back(t);
+            }
+        }
+    s.GrowStates();
+    for (size_t k = 0; k < m.points.size(); k += 20) s.pointState[k] = Selected;
+    s.displayRotation = Vec3(20.0f, 30.0f, 0.0f);
+    s.viewports[BottomRight].cursorModel = Vec3(1000, 1000, 0);
+    if (modes == Modes::Flat)
+        for (int i = 0; i < 4; ++i) s.viewports[i].renderMode = Flat;
+
+    // One frame brings colours and display copy to their steady state; the floor's arrays are
+    // built from that.
+    repaint(e->win.Context());
+    e->working = BuildArrays(s.workingModel, s);
+    e->display = BuildArrays(s.displayModel, s);
+    return e;
+}
+
+void BareFaces(Editor& e, const Arrays& a, int32_t mode) {
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(3, GL_FLOAT, sizeof(Vertex), a.faces.data()->pos);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    const auto count = static_cast<GLsizei>(a.faces.size());
+    if (mode == Flat) {
+        // Constant colours: no cheaper way to draw the three passes.
+        glDisable(GL_TEXTURE_2D);
+        const GLenum front[3] = {GL_FILL, GL_LINE, GL_LINE}, back[3] = {GL_LINE, GL_FILL, GL_LINE};
+        const float grey[3] = {1.0f, 0.7f, 0.0f};
+        for (int pass = 0; pass < 3; ++pass) {
+            glPolygonMode(GL_FRONT, front[pass]);
+            glPolygonMode(GL_BACK, back[pass]);
+            glColor4f(grey[pass], grey[pass], grey[pass], 1.0f);
+            DrawPieces(GL_TRIANGLES, 0, count);
+        }
+    } else {
+        glEnableClientState(GL_COLOR_ARRAY);
+        glColorPointer(4, GL_FLOAT, sizeof(Vertex), a.faces.data()->col);
+        if (mode == Texture) {
+            glTexCoordPointer(2, GL_FLOAT, sizeof(Vertex), a.faces.data()->uv);
+            for (const Run& r : a.runs) {
+                if (r.texture == -1) {
+                    glDisable(GL_TEXTURE_2D);
+                    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+                } else {
+                    glEnable(GL_TEXTURE_2D);
+                    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+                    glBindTexture(GL_TEXTURE_2D, e.engine.Texture_Get_Data(r.texture));
+                }
+                DrawPieces(GL_TRIANGLES, r.first, r.count);
+            }
+        } else {
+            glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+            glDisable(GL_TEXTURE_2D);
+            DrawPieces(GL_TRIANGLES, 0, count);
+        }
+    }
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    glDisableClientState(GL_COLOR_ARRAY);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    glDisable(GL_BLEND);
+
+    glPointSize(6.0f);
+    glEnableClientState(GL_COLOR_ARRAY);
+    glVertexPointer(3, GL_FLOAT, sizeof(Marker), a.markers.data()->pos);
+    glColorPointer(3, GL_FLOAT, sizeof(Marker), a.markers.data()->col);
+    DrawPieces(GL_POINTS, 0, static_cast<GLsizei>(a.markers.size()));
+    glDisableClientState(GL_COLOR_ARRAY);
+    glDisableClientState(GL_VERTEX_ARRAY);
+    glEnable(GL_TEXTURE_2D);
+}
+
+void BareFrame(Editor& e) {
+    EditorState& s = e.state;
+    for (int i = 0; i < 4; ++i) {
+        layoutViewport(s, i);
+        const ViewportState& v = s.viewports[i];
+        glTranslatef(v.pan.x, v.pan.y, 0.0f);
+        glRotatef(v.rotation.y, 0.0f, 1.0f, 0.0f);
+        glRotatef(v.rotation.x, 1.0f, 0.0f, 0.0f);
+        if (i == BottomLeft) glScalef(1.0f, -1.0f, 1.0f);
+        BareFaces(e, i == BottomRight ? e.display : e.working, v.renderMode);
+    }
+}
+
+// The frame's work before any drawing: display copy, turn, centres, hover.
+void PrepareOnly(Editor& e) {
+    EditorState& s = e.state;
+    s.displayModel.Copy_From(s.workingModel);
+    s.displayModel.Rotate_Z(s.displayRotation.y);
+    s.displayModel.Rotate_X(s.displayRotation.x);
+    s.displayModel.Update_Centers();
+    updateHover(s);
+}
+
+struct Key {
+    int triangles;
+    Modes modes;
+    Path path;
+    bool operator<(const Key& o) const {
+        return std::tie(triangles, modes, path) < std::tie(o.triangles, o.modes, o.path);
+    }
+};
+std::map<Key, double> g_seconds;  // per frame
+
+std::map<std::pair<int, Modes>, std::unique_ptr<Editor>>& Editors() {
+    static std::map<std::pair<int, Modes>, std::unique_ptr<Editor>> editors;
+    return editors;
+}
+
+void BM_Frame(benchmark::State& st, int triangles, Modes modes, Path path) {
+    if (!Canvas().ok()) {
+        st.SkipWithError("no headless GL context");
+        return;
+    }
+    auto& slot = Editors()[{triangles, modes}];
+    if (!slot) slot = MakeEditor(triangles, modes);
+    Editor& e = *slot;
+    glFinish();
+    double total = 0.0;
+    int64_t frames = 0;
+    for (auto _ : st) {
+        const auto start = std::chrono::steady_clock::now();
+        switch (path) {
+            case Path::Batched: repaint(e.win.Context(), DrawPath::Batched); break;
+            case Path::PerTriangle: repaint(e.win.Context(), DrawPath::PerTriangle); break;
+            case Path::Bare: BareFrame(e); break;
+            case Path::Prepare: PrepareOnly(e); break;
+        }
+        glFinish();
+        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        ++frames;
+    }
+    g_seconds[{triangles, modes, path}] = total / static_cast<double>(frames);
+    st.counters["triangles"] = triangles;
+    st.SetItemsProcessed(st.iterations() * triangles);
+}
+
+void PrintSummary() {
+    std::printf("\nFrame of four views at %dx%d (ms per frame)\n", kWidth, kHeight);
+    std::printf("%-9s %-8s %12s %12s %10s %10s %14s %14s\n", "triangles", "modes", "per-triangle", "batched",
+                "bare", "prepare", "per-tri/batch", "batched/bare");
+    for (int triangles : {10000, 100000, 1000000})
+        for (Modes modes : {Modes::Default, Modes::Flat}) {
+            auto get = [&](Path p) {
+                auto it = g_seconds.find({triangles, modes, p});
+                return it == g_seconds.end() ? 0.0 : it->second * 1000.0;
+            };
+            const double ref = get(Path::PerTriangle), batched = get(Path::Batched), bare = get(Path::Bare),
+                         prepare = get(Path::Prepare);
+            if (batched == 0.0) continue;
+            std::printf("%-9d %-8s %12.1f %12.1f %10.1f %10.1f %14.2f %14.2f\n", triangles, Name(modes), ref, batched,
+                        bare, prepare, ref > 0 ? ref / batched : 0.0, bare > 0 ? batched / bare : 0.0);
+        }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    for (int triangles : {10000, 100000, 1000000})
+        for (Modes modes : {Modes::Default, Modes::Flat})
+            for (Path path : {Path::PerTriangle, Path::Batched, Path::Bare, Path::Prepare}) {
+                const std::string name = std::string("Frame/") + Name(modes) + "/" + Name(path) + "/" +
+                                         std::to_string(triangles);
+                const int iterations = triangles >= 1000000 ? 2 : triangles >= 100000 ? 5 : 20;
+                benchmark::RegisterBenchmark(name.c_str(), BM_Frame, triangles, modes, path)
+                    ->Iterations(iterations)
+                    ->Unit(benchmark::kMillisecond)
+                    ->UseRealTime();
+            }
+    benchmark::RunSpecifiedBenchmarks();
+    PrintSummary();
+    Editors().clear();
+    benchmark::Shutdown();
+    return 0;
+}
