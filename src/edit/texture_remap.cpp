@@ -130,9 +130,11 @@ void OnRemapTexture(EditorContext& ctx, int commandId) {
 }
 
 void ToggleEditTexture(EditorContext& ctx) {
-    if (ctx.engine.Texture_Count() == 0) return;
     EditorState& s = ctx.state;
     ViewportState& view = s.viewports[TopLeft];
+    // Only turning the mode on needs a texture: once the last one is removed while the mode is
+    // on, the toggle must still be able to leave it.
+    if (s.editTextureMode == 0 && ctx.engine.Texture_Count() == 0) return;
     if (s.editTextureMode == 0) {
         s.savedZoom = view.zoom;
         s.editTextureMode = 1;

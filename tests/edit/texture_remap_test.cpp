@@ -209,12 +209,18 @@ TEST_F(TextureRemap, EditTextureZoomsToTheTextureAndRestoresTheZoom) {
     const std::filesystem::path dir =
         std::filesystem::temp_directory_path() / ("vexmora-remap-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
+    struct Cleanup {
+        std::filesystem::path dir;
+        ~Cleanup() {
+            std::error_code ec;
+            std::filesystem::remove_all(dir, ec);
+        }
+    } cleanup{dir};
     const std::string image = (dir / "grid.png").string();
     QImage picture(4, 4, QImage::Format_ARGB32);
     picture.fill(QColor(Qt::red));
     ASSERT_TRUE(picture.save(QString::fromStdString(image)));
     ASSERT_EQ(engine.Texture_Load(image, -1), 0);
-    std::filesystem::remove_all(dir);
 
     struct Case {
         float w, h, zoom;
@@ -236,6 +242,16 @@ TEST_F(TextureRemap, EditTextureZoomsToTheTextureAndRestoresTheZoom) {
         EXPECT_EQ(state.viewports[TopLeft].zoom, 3.7f);
         EXPECT_EQ(state.viewports[BottomRight].showTriangles, 1);
     }
+    // The last texture going while the mode is on does not lock the mode on.
+    ToggleEditTexture(ctx);
+    engine.Texture_Remove(0);
+    ASSERT_EQ(engine.Texture_Count(), 0);
+    state.viewports[TopLeft].zoom = 1.0f;
+    ToggleEditTexture(ctx);
+    EXPECT_EQ(state.editTextureMode, 0);
+    EXPECT_EQ(state.viewports[TopLeft].zoom, 3.7f);
+    ASSERT_EQ(engine.Texture_Load(image, -1), 0);
+
     // An empty drawing area leaves the zoom finite.
     state.viewports[Window].right = 0;
     state.viewports[Window].bottom = 0;
