@@ -2,8 +2,13 @@
 
 #include "edit/edit_commands.h"
 
+#include <unistd.h>
+
 #include <clocale>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "edit/commands_fixture.h"
@@ -501,6 +506,34 @@ TEST_F(EditCommands, RemoveDuplicatesIgnoresNonFinitePoints) {
     AddPoint(-3e38f, -3e38f, 0);
     OnRemoveDuplicates(ctx);
     EXPECT_EQ(state.workingModel.Point_Get_Count(), 6);
+}
+
+// The records go to the engine's log when it has one.
+TEST_F(EditCommands, RemoveDuplicatesWritesItsRecordsToTheEngineLog) {
+    const std::string path = (std::filesystem::temp_directory_path() /
+                              ("vexmora-dup-" + std::to_string(::getpid()) + ".rtf"))
+                                 .string();
+    {
+        CKestruneWindow logged(path.c_str());
+        EditorContext cx{state, logged, host, cursor};
+        for (int k = 0; k < 3; ++k) AddPoint(float(k), 0, 0);
+        for (int t = 0; t < 3; ++t) AddTriangle(0, 1, 2);
+        OnRemoveDuplicates(cx);
+    }
+    std::ifstream in(path);
+    const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::filesystem::remove(path);
+    const char* records[] = {"Removing duplicate triangles [3 total]",
+                             "x1 = 0 [going to check 1..3]", "Removing duplicate triangle [1]",
+                             "x1 = 1 [going to check 2..2]"};
+    size_t at = 0;
+    for (const char* r : records) {
+        const size_t found = log.find(r, at);
+        ASSERT_NE(found, std::string::npos) << r;
+        at = found;
+    }
+    EXPECT_EQ(log.find("x1 = 2"), std::string::npos);
+    EXPECT_EQ(state.workingModel.Triangle_Get_Count(), 2);
 }
 
 TEST_F(EditCommands, RemoveDuplicatesOnAnEmptyModelOnlyPushesAnUndoStep) {
