@@ -284,8 +284,7 @@ bool ReadFloat(Source& in, float& value) {
 
 struct ParsedFile {
     CKestruneModel model;
-    std::vector<std::string> textureNames;  // as many as the file lists; unread ones stay empty
-    std::vector<bool> textureNamed;
+    std::vector<std::string> textureNames;  // in file order
 };
 
 // Reads the whole file into `out`. False when it cannot be a model file: no leading number,
@@ -310,23 +309,16 @@ bool ParseModel(Source& in, ParsedFile& out) {
                             uint64_t(triangleCount) * trianglesNumbers * 2;
     if (needed > uint64_t(in.Remaining()) + 1) return false;
 
-    out.textureNames.assign(static_cast<size_t>(textureCount), std::string());
-    out.textureNamed.assign(static_cast<size_t>(textureCount), false);
+    // Names cut off by the end of the file are missing; their texture numbers load as -1.
     std::string line;
-    for (int32_t n = 0; n < textureCount; ++n) {
-        bool found = false;
-        while (in.ReadLine(line)) {
-            if (IsLineEnd(line[0])) continue;
-            size_t cut = 0;
-            while (cut < line.size() && !IsLineEnd(line[cut])) ++cut;
-            line.resize(cut);
-            found = true;
-            break;
-        }
-        if (!found) break;
-        out.textureNames[static_cast<size_t>(n)] = line;
-        out.textureNamed[static_cast<size_t>(n)] = true;
+    while (out.textureNames.size() < static_cast<size_t>(textureCount) && in.ReadLine(line)) {
+        if (IsLineEnd(line[0])) continue;
+        size_t cut = 0;
+        while (cut < line.size() && !IsLineEnd(line[cut])) ++cut;
+        line.resize(cut);
+        out.textureNames.push_back(line);
     }
+    const int32_t namesRead = static_cast<int32_t>(out.textureNames.size());
 
     CKestruneModel& m = out.model;
     ReserveLarge(m.points, static_cast<size_t>(pointCount));
@@ -356,7 +348,7 @@ bool ParseModel(Source& in, ParsedFile& out) {
         if (hasTextures) {
             // The file's own texture number for now; turned into a table slot after the load.
             int32_t n = -1;
-            if (ReadInt(in, n) && n >= 0 && n < textureCount) t.texture = n;
+            if (ReadInt(in, n) && n >= 0 && n < namesRead) t.texture = n;
         }
         if (hasGroups) ReadInt(in, t.group);
         ReadInt(in, t.point_index[0]);
@@ -569,7 +561,8 @@ bool SaveAtomically(const std::string& name, const CKestruneModel& model, ModelS
     struct stat old {};
     bool ok = true;
     if (::stat(target.c_str(), &old) == 0) {
-        if (S_ISDIR(old.st_mode)) ok = false;
+        // A folder, or a file the user may not write, is not replaced.
+        if (S_ISDIR(old.st_mode) || ::access(target.c_str(), W_OK) != 0) ok = false;
         else ::fchmod(fd, old.st_mode & 07777);  // keep the existing file's permissions
     }
     if (ok) {
@@ -606,9 +599,9 @@ bool CKestruneModel::File_Load(const std::string& name, ModelServices& services)
         return false;
     }
 
-    std::vector<int> slots(parsed.textureNames.size(), -1);
-    for (size_t n = 0; n < slots.size(); ++n)
-        if (parsed.textureNamed[n]) slots[n] = services.Texture_Load(parsed.textureNames[n], -1);
+    std::vector<int> slots;
+    slots.reserve(parsed.textureNames.size());
+    for (const std::string& texture : parsed.textureNames) slots.push_back(services.Texture_Load(texture, -1));
     CKestruneModel& m = parsed.model;
     for (MeshTriangle& t : m.triangles)
         if (t.texture >= 0) t.texture = slots[static_cast<size_t>(t.texture)];

@@ -573,6 +573,18 @@ TEST(ModelFileTest, SaveReplacesTheFileAndKeepsItsPermissions) {
     EXPECT_EQ(Listing(dir.path), std::vector<std::string>{"model.dat"});
 }
 
+TEST(ModelFileTest, ReadOnlyFileIsNotReplaced) {
+    if (geteuid() == 0) GTEST_SKIP() << "the superuser may write any file";
+    TempDir dir;
+    FakeServices services;
+    const std::string path = dir.File("locked.dat");
+    WriteAll(path, "locked");
+    ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+    EXPECT_FALSE(SmallModel().File_Save(path, services));
+    EXPECT_EQ(ReadAll(path), "locked");
+    EXPECT_EQ(Listing(dir.path), std::vector<std::string>{"locked.dat"});
+}
+
 TEST(ModelFileTest, SaveThroughALinkWritesTheLinkedFile) {
     TempDir dir;
     FakeServices services;
