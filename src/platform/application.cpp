@@ -1,7 +1,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QOpenGLContext>
-#include <QScreen>
 
 #include "engine/kestrune_window.h"
 #include "platform/instance_lock.h"
@@ -51,8 +50,7 @@ int RunEditor(int argc, char** argv) {
     }
 
     window.CreateFrame();
-    if (QScreen* screen = QGuiApplication::primaryScreen()) window.setGeometry(screen->availableGeometry());
-    window.showMaximized();
+    window.ShowMaximisedOnScreen();
     if (!window.Canvas()->Initialised()) return GraphicsFailure("SetPixelFormat failed");
 
     return QApplication::exec();

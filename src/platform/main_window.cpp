@@ -19,6 +19,7 @@
 #include "platform/key_map.h"
 #include "platform/message_box.h"
 #include "platform/template_dialog.h"
+#include "app/viewports.h"
 #include "resources/resources.h"
 
 namespace {
@@ -137,6 +138,9 @@ MainWindow::MainWindow(EditorState& state, CKestruneWindow& engine)
 
 MainWindow::~MainWindow() {
     if (timer) timer->stop();
+    // The canvas forwards to this object: it goes (with its GL context) while this is whole.
+    delete canvas;
+    canvas = nullptr;
 }
 
 void MainWindow::CreateFrame() {
@@ -162,6 +166,12 @@ void MainWindow::CreateFrame() {
     connect(timer, &QTimer::timeout, this, &MainWindow::Tick);
     timer->start();
     canvas->setFocus();
+}
+
+void MainWindow::ShowMaximisedOnScreen() {
+    // Without a window manager nothing maximises the window: give it the whole work area too.
+    if (QScreen* screen = QGuiApplication::primaryScreen()) setGeometry(screen->availableGeometry());
+    showMaximized();
 }
 
 void MainWindow::BuildMenu(QMenu* menu, const std::vector<res::MenuItem>& items) {
@@ -258,6 +268,7 @@ void MainWindow::CanvasResized(int width, int height) {
     // views then fill exactly the canvas.
     editor.OnSize(isMaximized() ? kSizeMaximized : kSizeRestored, width,
                   height + state.statusBarHeight);
+    ClearSurface();
 }
 
 void MainWindow::CanvasPaint() { editor.repaint(); }

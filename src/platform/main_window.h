@@ -57,6 +57,8 @@ public:
     // Menu, accelerators, status bar, canvas, icon and the frame timer. Once, after
     // Editor().Construct().
     void CreateFrame();
+    // Fills the screen's work area and shows maximised, as the frame opens at start-up.
+    void ShowMaximisedOnScreen();
 
     // FrameHost
     int MessageBox(const std::string& text, const std::string& caption, int style) override;
