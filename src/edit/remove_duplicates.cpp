@@ -154,11 +154,15 @@ struct CellKey {
 // Slightly wider than the merge distance: a pair the float Distance puts under 0.05 is never
 // more than one cell apart on any axis, whatever the rounding of the subtraction and the root.
 constexpr double kCellSize = 0.05 * (1.0 + 1e-5);
-constexpr double kCellLimit = 4.0e18;
 
 int64_t CellOf(float v) {
-    const double c = std::floor(static_cast<double>(v) / kCellSize);
-    return static_cast<int64_t>(std::clamp(c, -kCellLimit, kCellLimit));
+    if (std::fabs(v) < 1048576.0f) return static_cast<int64_t>(std::floor(v / kCellSize));
+    // From 2^20 on, neighbouring floats are at least 0.0625 apart (so are the last float below
+    // 2^20 and 2^20): only equal values can merge there. Each value is a cell of its own, ordered
+    // like the values and clear of the grid cells, so spread-out huge coordinates never crowd
+    // into one cell.
+    const int64_t ordered = (int64_t{1} << 40) + std::bit_cast<uint32_t>(std::fabs(v));
+    return v > 0 ? ordered : -ordered;
 }
 
 // Renumbers the occupied cells in key order (x, then y, then z), and lists for each the occupied

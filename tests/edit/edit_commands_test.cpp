@@ -508,6 +508,27 @@ TEST_F(EditCommands, RemoveDuplicatesIgnoresNonFinitePoints) {
     EXPECT_EQ(state.workingModel.Point_Get_Count(), 6);
 }
 
+// Either side of 2^20, where neighbouring floats are 0.0625 apart: only equal values merge.
+TEST_F(EditCommands, RemoveDuplicatesAtLargeCoordinates) {
+    const float big = 1048576.0f;
+    AddPoint(big, 0, 0);
+    AddPoint(std::nextafter(big, 0.0f), 0, 0);
+    AddPoint(big, 0, 0);
+    AddPoint(-big, 5, 0);
+    AddPoint(-big, 5.01f, 0);
+    AddPoint(1e20f, 1e20f, -1e20f);
+    AddPoint(1e20f, 1e20f, -1e20f);
+    AddPoint(std::nextafter(1e20f, 0.0f), 1e20f, -1e20f);
+    OnRemoveDuplicates(ctx);
+    const Vec3 left[] = {{big, 0, 0},
+                         {std::nextafter(big, 0.0f), 0, 0},
+                         {-big, 5, 0},
+                         {1e20f, 1e20f, -1e20f},
+                         {std::nextafter(1e20f, 0.0f), 1e20f, -1e20f}};
+    ASSERT_EQ(state.workingModel.Point_Get_Count(), 5);
+    for (int k = 0; k < 5; ++k) EXPECT_TRUE(SameBits(Pos(k), left[k])) << k;
+}
+
 // The records go to the engine's log when it has one.
 TEST_F(EditCommands, RemoveDuplicatesWritesItsRecordsToTheEngineLog) {
     const std::string path = (std::filesystem::temp_directory_path() /

@@ -165,12 +165,12 @@ TEST_P(RemoveDuplicatesMatchesLoops, SameModelsStatesAndLog) {
     std::fclose(actualLog);
 }
 
-INSTANTIATE_TEST_SUITE_P(RandomMeshes, RemoveDuplicatesMatchesLoops,
-                         ::testing::Values(MeshSpec{1, 60, 80, 0.0f}, MeshSpec{2, 400, 600, 0.0f},
-                                           MeshSpec{3, 1200, 3600, 0.0f},
-                                           MeshSpec{4, 800, 900, 1000.0f},
-                                           MeshSpec{5, 600, 500, -262144.0f},
-                                           MeshSpec{6, 1500, 200, 0.3f}));
+INSTANTIATE_TEST_SUITE_P(
+    RandomMeshes, RemoveDuplicatesMatchesLoops,
+    ::testing::Values(MeshSpec{1, 60, 80, 0.0f}, MeshSpec{2, 400, 600, 0.0f},
+                      MeshSpec{3, 1200, 3600, 0.0f}, MeshSpec{4, 800, 900, 1000.0f},
+                      MeshSpec{5, 600, 500, -262144.0f}, MeshSpec{6, 1500, 200, 0.3f},
+                      MeshSpec{7, 600, 400, 1048576.0f}, MeshSpec{8, 400, 300, -1e25f}));
 
 // Every point at one spot: each run halves what is left after the first point (the skip rule),
 // and the fast pass does the same at any size.
