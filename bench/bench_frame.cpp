@@ -1,7 +1,8 @@
 // One frame of all four views at 1600 x 1000 on the headless canvas, for textured grids of 10k,
 // 100k and 1M triangles: the batched frame, the per-triangle reference frame, and as the floor a
 // bare vertex-array draw of the same triangles and markers from arrays built beforehand, in the
-// same GL state. Every timed frame ends with glFinish. Prints a summary with the ratios.
+// same GL state. Every timed frame ends with glFinish. Also timed alone: the frame's preparation
+// (display copy, turn, centres, hover) and the frame digest. Prints a summary with the ratios.
 //
 // Run in a Release build with LIBGL_ALWAYS_SOFTWARE=1 (scripts/bench.sh does both).
 
@@ -43,7 +44,7 @@ HeadlessGL& Canvas() {
 }
 
 enum class Modes { Default, Flat };  // Default: three wireframe views and a textured one
-enum class Path { Batched, PerTriangle, Bare, Prepare };
+enum class Path { Batched, PerTriangle, Bare, Prepare, Digest };
 
 const char* Name(Modes m) { return m == Modes::Default ? "default" : "flat"; }
 const char* Name(Path p) {
@@ -52,6 +53,7 @@ const char* Name(Path p) {
         case Path::PerTriangle: return "per-triangle";
         case Path::Bare: return "bare";
         case Path::Prepare: return "prepare";
+        case Path::Digest: return "digest";
     }
     return "";
 }
@@ -292,6 +294,7 @@ void BM_Frame(benchmark::State& st, int triangles, Modes modes, Path path) {
             case Path::PerTriangle: repaint(e.win.Context(), DrawPath::PerTriangle); break;
             case Path::Bare: BareFrame(e); break;
             case Path::Prepare: PrepareOnly(e); break;
+            case Path::Digest: benchmark::DoNotOptimize(FrameDigest(e.win.Context())); break;
         }
         glFinish();
         total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -304,8 +307,8 @@ void BM_Frame(benchmark::State& st, int triangles, Modes modes, Path path) {
 
 void PrintSummary() {
     std::printf("\nFrame of four views at %dx%d (ms per frame)\n", kWidth, kHeight);
-    std::printf("%-9s %-8s %12s %12s %10s %10s %14s %14s\n", "triangles", "modes", "per-triangle", "batched",
-                "bare", "prepare", "per-tri/batch", "batched/bare");
+    std::printf("%-9s %-8s %12s %12s %10s %10s %10s %14s %14s\n", "triangles", "modes", "per-triangle", "batched",
+                "bare", "prepare", "digest", "per-tri/batch", "batched/bare");
     for (int triangles : {10000, 100000, 1000000})
         for (Modes modes : {Modes::Default, Modes::Flat}) {
             auto get = [&](Path p) {
@@ -313,10 +316,10 @@ void PrintSummary() {
                 return it == g_seconds.end() ? 0.0 : it->second * 1000.0;
             };
             const double ref = get(Path::PerTriangle), batched = get(Path::Batched), bare = get(Path::Bare),
-                         prepare = get(Path::Prepare);
+                         prepare = get(Path::Prepare), digest = get(Path::Digest);
             if (batched == 0.0) continue;
-            std::printf("%-9d %-8s %12.1f %12.1f %10.1f %10.1f %14.2f %14.2f\n", triangles, Name(modes), ref, batched,
-                        bare, prepare, ref > 0 ? ref / batched : 0.0, bare > 0 ? batched / bare : 0.0);
+            std::printf("%-9d %-8s %12.1f %12.1f %10.1f %10.1f %10.1f %14.2f %14.2f\n", triangles, Name(modes), ref,
+                        batched, bare, prepare, digest, ref > 0 ? ref / batched : 0.0, bare > 0 ? batched / bare : 0.0);
         }
 }
 
@@ -326,7 +329,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     for (int triangles : {10000, 100000, 1000000})
         for (Modes modes : {Modes::Default, Modes::Flat})
-            for (Path path : {Path::PerTriangle, Path::Batched, Path::Bare, Path::Prepare}) {
+            for (Path path : {Path::PerTriangle, Path::Batched, Path::Bare, Path::Prepare, Path::Digest}) {
                 const std::string name = std::string("Frame/") + Name(modes) + "/" + Name(path) + "/" +
                                          std::to_string(triangles);
                 const int iterations = triangles >= 1000000 ? 2 : triangles >= 100000 ? 5 : 20;

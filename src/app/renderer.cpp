@@ -128,7 +128,8 @@ void PointMarkers(EditorContext& ctx, CKestruneModel& model, int index, DrawPath
 int EditTextureChoice(EditorContext& ctx) {
     const EditorState& s = ctx.state;
     const int textureCount = ctx.engine.Texture_Count();
-    std::vector<size_t> uses(static_cast<size_t>(textureCount > 0 ? textureCount : 0), 0);
+    static std::vector<size_t> uses;  // kept between frames: no allocation per frame
+    uses.assign(static_cast<size_t>(textureCount > 0 ? textureCount : 0), 0);
     const auto& triangles = s.workingModel.triangles;
     for (size_t i = 0; i < triangles.size(); ++i) {
         const int32_t t = triangles[i].texture;
