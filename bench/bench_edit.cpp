@@ -92,7 +92,7 @@ void BM_UndoPush(benchmark::State& bs) {
     for (int i = 0; i < kUndoSlots; ++i) PushUndoSnapshot(*s);
     for (auto _ : bs) PushUndoSnapshot(*s);
     size_t bytes = 0;
-    for (const UndoSnapshot& slot : s->undo.slots) bytes += SnapshotBytes(slot);
+    for (const UndoSnapshot& slot : s->undo.snapshots) bytes += SnapshotBytes(slot);
     bs.counters["history_MiB"] = static_cast<double>(bytes) / (1024.0 * 1024.0);
     bs.counters["slots_used"] = s->undo.undoTop + 1;
 }
@@ -103,7 +103,7 @@ void BM_UndoPushIntoEmptySlot(benchmark::State& bs) {
     for (auto _ : bs) {
         bs.PauseTiming();
         s->undo.undoTop = -1;
-        s->undo.slots[0] = UndoSnapshot();
+        s->undo.snapshots[0] = UndoSnapshot();
         bs.ResumeTiming();
         PushUndoSnapshot(*s);
     }
@@ -122,7 +122,7 @@ void ReportFullHistory() {
     auto s = MakeGrid(1000000);
     for (int i = 0; i < kUndoSlots; ++i) PushUndoSnapshot(*s);
     size_t bytes = 0;
-    for (const UndoSnapshot& slot : s->undo.slots) bytes += SnapshotBytes(slot);
+    for (const UndoSnapshot& slot : s->undo.snapshots) bytes += SnapshotBytes(slot);
     std::printf("undo history: %d snapshots of %d points / %d triangles take %.1f MiB\n",
                 kUndoSlots, s->workingModel.Point_Get_Count(), s->workingModel.Triangle_Get_Count(),
                 static_cast<double>(bytes) / (1024.0 * 1024.0));

@@ -50,7 +50,7 @@ struct UndoSnapshot {
 
 struct UndoHistory {
     int32_t undoTop = -1;
-    std::array<UndoSnapshot, kUndoSlots> slots;
+    std::array<UndoSnapshot, kUndoSlots> snapshots;
 };
 
 // The application-wide state block. main() creates one; tests make fresh ones.

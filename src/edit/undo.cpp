@@ -23,10 +23,10 @@ void PushUndoSnapshot(EditorState& state) {
     h.undoTop = std::max(h.undoTop + 1, 0);
     if (h.undoTop >= kUndoSlots) {
         // Full: the oldest goes; its storage moves to the top slot, to be overwritten.
-        std::rotate(h.slots.begin(), h.slots.begin() + 1, h.slots.end());
+        std::rotate(h.snapshots.begin(), h.snapshots.begin() + 1, h.snapshots.end());
         h.undoTop = kUndoSlots - 1;
     }
-    UndoSnapshot& slot = h.slots[static_cast<size_t>(h.undoTop)];
+    UndoSnapshot& slot = h.snapshots[static_cast<size_t>(h.undoTop)];
     CopyModel(slot.workingModel, state.workingModel);
     slot.pointState = state.pointState;
     slot.triangleState = state.triangleState;
@@ -37,7 +37,7 @@ void Undo(EditorState& state) {
     UndoHistory& h = state.undo;
     if (h.undoTop < 0) return;
     h.undoTop = std::min(h.undoTop, kUndoSlots - 1);
-    const UndoSnapshot& slot = h.slots[static_cast<size_t>(h.undoTop)];
+    const UndoSnapshot& slot = h.snapshots[static_cast<size_t>(h.undoTop)];
     CopyModel(state.workingModel, slot.workingModel);
     CopyModel(state.displayModel, state.workingModel);
     state.pointState = slot.pointState;

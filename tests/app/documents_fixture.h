@@ -12,8 +12,6 @@
 #include <QByteArray>
 #include <QColor>
 #include <QImage>
-// Qt's "slots" keyword would swallow the undo history's member of that name.
-#undef slots
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
