@@ -27,8 +27,9 @@ int RunEditor(int argc, char** argv) {
     CKestruneWindow engine;
     EditorState state;
 
+    // The application name stays the executable's: the lock file records it, and a holder only
+    // counts as running while its process carries that name.
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QString::fromUtf8(kProduct.c_str()));
     // Relative paths (data/, model and texture names) resolve against the program's folder.
     QDir::setCurrent(QCoreApplication::applicationDirPath());
 

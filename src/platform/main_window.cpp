@@ -123,6 +123,12 @@ void GLCanvas::mouseMoveEvent(QMouseEvent* event) {
     event->accept();
 }
 
+void GLCanvas::mouseDoubleClickEvent(QMouseEvent* event) {
+    // The frame's window class takes double clicks: the second press of one arrives as a
+    // double-click message, which no handler takes. Its release still comes as a release.
+    event->accept();
+}
+
 void GLCanvas::focusOutEvent(QFocusEvent* event) {
     // A drag does not survive the window losing the keyboard (another window, a dialog).
     if (event->reason() != Qt::PopupFocusReason) frame.DropCapture();

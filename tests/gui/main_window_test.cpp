@@ -53,6 +53,8 @@ TEST(MainWindow, OpensMaximisedWithTitleIconAndStatusPanes) {
     EXPECT_EQ(f.window.windowTitle(), QStringLiteral("Vexmora 3D"));
     EXPECT_TRUE(f.window.isMaximized());
     EXPECT_FALSE(f.window.windowIcon().isNull());
+    EXPECT_TRUE(f.window.FrameTimer()->isActive());
+    EXPECT_EQ(f.window.FrameTimer()->interval(), 20);
 
     const char* texts[3] = {"Coordinates", "Information goes here", "Vexmora 3D v0.76 by Kestrune"};
     for (int i = 0; i < 3; ++i) EXPECT_EQ(f.window.Pane(i)->text(), QString::fromUtf8(texts[i]));

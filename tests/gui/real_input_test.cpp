@@ -163,3 +163,15 @@ TEST_F(RealInput, RightClickOpensThatViewsMenuWithItsMarks) {
     EXPECT_EQ(checked, std::vector<QString>{QStringLiteral("Flat")});
     EXPECT_EQ(f->state.viewports[TopLeft].renderMode, Texture);
 }
+
+TEST_F(RealInput, DoubleClickPressesOnceLikeTheFramesWindowClass) {
+    f->state.addPointsMode = 1;
+    ASSERT_TRUE(MoveTo(Centre(TopLeft) + QPoint(20, -10)));
+    Xdo({"click", "--repeat", "2", "--delay", "60", "1"});
+    ASSERT_TRUE(Until([&] { return f->state.workingModel.Point_Get_Count() >= 1 && !f->window.HasCapture(); }));
+    f->WaitTicks(5);
+    // Twenty pixels right and ten up at zoom 5 in the X/Z view.
+    ASSERT_EQ(f->state.workingModel.Point_Get_Count(), 1);
+    EXPECT_NEAR(f->state.workingModel.points[0].position.x, 0.5f, 1e-4);
+    EXPECT_NEAR(f->state.workingModel.points[0].position.z, 0.25f, 1e-4);
+}
