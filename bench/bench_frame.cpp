@@ -28,7 +28,6 @@
 #include "support/gl_context.h"
 #include "support/recording_host.h"
 
-// Qt after the editor's headers: its `slots` macro would eat UndoHistory::slots.
 #include <QColor>
 #include <QImage>
 

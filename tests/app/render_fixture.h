@@ -19,7 +19,6 @@
 #include "support/gl_context.h"
 #include "support/recording_host.h"
 
-// Qt after the editor's headers: Qt's `slots` macro would eat UndoHistory::slots.
 #include <QColor>
 #include <QImage>
 
