@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QOpenGLContext>
 
 #include "engine/kestrune_window.h"
@@ -52,7 +53,13 @@ int RunEditor(int argc, char** argv) {
 
     window.CreateFrame();
     window.ShowMaximisedOnScreen();
-    if (!window.Canvas()->Initialised()) return GraphicsFailure("SetPixelFormat failed");
+    // The canvas makes its context when it is first shown; give a slow display a moment.
+    QElapsedTimer waited;
+    waited.start();
+    while (!window.Canvas()->Initialised() && waited.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    if (!window.Canvas()->Initialised() && window.isVisible() && !window.isMinimized())
+        return GraphicsFailure("SetPixelFormat failed");
 
     return QApplication::exec();
 }

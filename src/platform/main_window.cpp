@@ -255,11 +255,13 @@ void MainWindow::Command(int id) {
 
 void MainWindow::Tick() {
     // X11 does not repeat a held Ctrl or Shift: renew the countdown while the key is still down.
-    const Qt::KeyboardModifiers held = QGuiApplication::queryKeyboardModifiers();
-    if (state.ctrlHeldTicks > 0 && held.testFlag(Qt::ControlModifier))
-        state.ctrlHeldTicks = kHeldTicks;
-    if (state.shiftHeldTicks > 0 && held.testFlag(Qt::ShiftModifier))
-        state.shiftHeldTicks = kHeldTicks;
+    if (state.ctrlHeldTicks > 0 || state.shiftHeldTicks > 0) {
+        const Qt::KeyboardModifiers held = QGuiApplication::queryKeyboardModifiers();
+        if (state.ctrlHeldTicks > 0 && held.testFlag(Qt::ControlModifier))
+            state.ctrlHeldTicks = kHeldTicks;
+        if (state.shiftHeldTicks > 0 && held.testFlag(Qt::ShiftModifier))
+            state.shiftHeldTicks = kHeldTicks;
+    }
     if (editor.OnTimer() && canvas) canvas->update();
 }
 
