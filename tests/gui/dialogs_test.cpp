@@ -266,9 +266,7 @@ TEST(FileDialogs, OpenShowsModelFiltersAndLoadsTheChosenFile) {
         EXPECT_EQ(d->selectedNameFilter(), QStringLiteral("Data Files (*.dat)"));
         EXPECT_TRUE(d->defaultSuffix().isEmpty());
         EXPECT_TRUE(d->testOption(QFileDialog::DontUseNativeDialog));
-        d->setDirectory(dir.path());
-        d->selectFile(QStringLiteral("box.dat"));
-        static_cast<QDialog*>(d)->accept();  // as the Open/Save button does
+        ChooseFile(d, model);
     });
     f.window.CommandAction(res::ID_FILE_OPEN)->trigger();
     EXPECT_EQ(f.window.windowTitle(), QStringLiteral("Vexmora 3D - ") + model);
@@ -301,12 +299,10 @@ TEST(FileDialogs, SaveAsAddsTheExtensionAndAsksBeforeReplacing) {
         EXPECT_EQ(d->defaultSuffix(), QStringLiteral("dat"));
         EXPECT_FALSE(d->testOption(QFileDialog::DontConfirmOverwrite));
         EXPECT_EQ(d->nameFilters(), (QStringList{"Data Files (*.dat)", "AllFiles (*)"}));
-        d->setDirectory(dir.path());
         auto* name = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
         ASSERT_NE(name, nullptr);
         EXPECT_TRUE(name->text().isEmpty());  // no initial name
-        QTest::keyClicks(name, QStringLiteral("shape"));
-        QTest::keyClick(name, Qt::Key_Return);
+        ChooseFile(d, dir.filePath(QStringLiteral("shape")));
     });
     f.window.CommandAction(res::ID_FILE_SAVE_AS)->trigger();
     EXPECT_EQ(f.window.windowTitle(), QStringLiteral("Vexmora 3D - ") + saved);
@@ -320,14 +316,12 @@ TEST(FileDialogs, SaveAsAddsTheExtensionAndAsksBeforeReplacing) {
         bool asked = false;
         WhenModal<QFileDialog>([&](QFileDialog* d) {
             ASSERT_NE(d, nullptr);
-            d->setDirectory(dir.path());
             WhenModal<QMessageBox>([&](QMessageBox* box) {
                 ASSERT_NE(box, nullptr);
                 asked = true;
                 box->button(replace ? QMessageBox::Yes : QMessageBox::No)->click();
             });
-            d->selectFile(QStringLiteral("shape.dat"));
-            static_cast<QDialog*>(d)->accept();  // as the Open/Save button does
+            ChooseFile(d, saved);
             if (!replace) {
                 EXPECT_TRUE(d->isVisible());
                 d->reject();
@@ -351,9 +345,7 @@ TEST(FileDialogs, LoadTextureShowsImageFiltersAndNamesTheItems) {
         EXPECT_EQ(d->fileMode(), QFileDialog::ExistingFile);
         EXPECT_EQ(d->nameFilters(),
                   (QStringList{"Graphic Files (*.bmp *.gif *.jpg *.png *.tga)", "All Files (*)"}));
-        d->setDirectory(dir.path());
-        d->selectFile(QFileInfo(image).fileName());
-        static_cast<QDialog*>(d)->accept();  // as the Open/Save button does
+        ChooseFile(d, image);
     });
     f.window.CommandAction(res::ID_LOAD_TEXTURE)->trigger();
     ASSERT_EQ(f.engine.Texture_Count(), 1);

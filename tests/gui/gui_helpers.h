@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QProcess>
 #include <QTest>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QTimer>
 #include <QWindow>
 #include <functional>
@@ -63,6 +65,15 @@ template <typename T>
 void WhenModal(std::function<void(T*)> act, int timeoutMs = 10000) {
     WhenShown([] { return static_cast<QWidget*>(qobject_cast<T*>(QApplication::activeModalWidget())); },
               [act](QWidget* w) { act(static_cast<T*>(w)); }, timeoutMs);
+}
+
+// Chooses `absolutePath` in an open file dialog as a user typing it would, then presses the
+// dialog's accept. The whole path goes into the name field, so nothing waits for the dialog's
+// directory listing, which Qt fills in asynchronously.
+inline void ChooseFile(QFileDialog* d, const QString& absolutePath) {
+    auto* name = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    if (name) name->setText(absolutePath);
+    static_cast<QDialog*>(d)->accept();  // as the Open/Save button does
 }
 
 // Runs an external tool while this process keeps handling its events; its exit code, or -1.

@@ -228,6 +228,10 @@ TEST(MainWindow, AcceleratorsRunTheirCommands) {
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.command);
+        // Shortcuts only reach an active window; without a window manager nothing gives the
+        // activation back after a modal box closes.
+        f.window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&f.window));
         QSignalSpy spy(f.window.CommandAction(r.command), &QAction::triggered);
         bool dismissed = false;
         if (r.opensDialog)
@@ -246,6 +250,8 @@ TEST(MainWindow, AcceleratorsRunTheirCommands) {
     f.state.workingModel.Point_Add(Vec3(1, 2, 3), false);
     f.state.displayModel.Point_Add(Vec3(1, 2, 3), false);
     f.state.pointState[0] = Selected;
+    f.window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f.window));
     QTest::keyClick(f.window.Canvas(), Qt::Key_H, Qt::ControlModifier);
     EXPECT_EQ(f.state.pointState[0], Hidden);
     QTest::keyClick(f.window.Canvas(), Qt::Key_U, Qt::ControlModifier);
