@@ -19,6 +19,7 @@
 #include "platform/key_map.h"
 #include "platform/message_box.h"
 #include "platform/template_dialog.h"
+#include "app/renderer.h"
 #include "app/viewports.h"
 #include "resources/resources.h"
 
@@ -262,7 +263,9 @@ void MainWindow::Tick() {
         if (state.shiftHeldTicks > 0 && held.testFlag(Qt::ShiftModifier))
             state.shiftHeldTicks = kHeldTicks;
     }
-    if (editor.OnTimer() && canvas) canvas->update();
+    // A tick whose frame would repeat the picture already shown skips the drawing, so an idle
+    // editor with a large model leaves the event loop free.
+    if (editor.OnTimer() && canvas && FrameWouldChange(editor.Context())) canvas->update();
 }
 
 void MainWindow::MakeCanvasCurrent() {
