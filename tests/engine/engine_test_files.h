@@ -16,45 +16,14 @@
 #include <vector>
 
 #include "model/pak_archive.h"
+#include "support/temp_dir.h"
 
 namespace enginetest {
 
 namespace fs = std::filesystem;
 
-// A fresh folder, removed with everything in it when the object goes.
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "vexmora-engine-XXXXXX").string();
-        std::vector<char> buf(pattern.begin(), pattern.end());
-        buf.push_back('\0');
-        if (mkdtemp(buf.data())) path_ = buf.data();
-    }
-    ~TempDir() {
-        std::error_code ec;
-        if (!path_.empty()) fs::remove_all(path_, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const fs::path& path() const { return path_; }
-    std::string operator/(const std::string& name) const { return (path_ / name).string(); }
-
-private:
-    fs::path path_;
-};
-
-// Makes `dir` the working directory for the lifetime of the object.
-class ChangeDir {
-public:
-    explicit ChangeDir(const fs::path& dir) : old_(fs::current_path()) { fs::current_path(dir); }
-    ~ChangeDir() {
-        std::error_code ec;
-        fs::current_path(old_, ec);
-    }
-
-private:
-    fs::path old_;
-};
+using ::TempDir;
+using ChangeDir = ::CwdGuard;
 
 inline void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);

@@ -459,7 +459,7 @@ TEST(ModelFileTest, WhatIsNotARegularFileIsRefused) {
     FakeServices services;
     CKestruneModel m;
     EXPECT_FALSE(m.File_Load(dir.File("missing.dat"), services));
-    EXPECT_FALSE(m.File_Load(dir.path.string(), services));
+    EXPECT_FALSE(m.File_Load(dir.path().string(), services));
     EXPECT_FALSE(m.File_Load("/dev/zero", services));
     EXPECT_FALSE(m.File_Load("", services));
 }
@@ -570,7 +570,7 @@ TEST(ModelFileTest, SaveReplacesTheFileAndKeepsItsPermissions) {
     struct stat st {};
     ASSERT_EQ(stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
-    EXPECT_EQ(Listing(dir.path), std::vector<std::string>{"model.dat"});
+    EXPECT_EQ(Listing(dir.path()), std::vector<std::string>{"model.dat"});
 }
 
 TEST(ModelFileTest, ReadOnlyFileIsNotReplaced) {
@@ -582,7 +582,7 @@ TEST(ModelFileTest, ReadOnlyFileIsNotReplaced) {
     ASSERT_EQ(chmod(path.c_str(), 0444), 0);
     EXPECT_FALSE(SmallModel().File_Save(path, services));
     EXPECT_EQ(ReadAll(path), "locked");
-    EXPECT_EQ(Listing(dir.path), std::vector<std::string>{"locked.dat"});
+    EXPECT_EQ(Listing(dir.path()), std::vector<std::string>{"locked.dat"});
 }
 
 TEST(ModelFileTest, SaveThroughALinkWritesTheLinkedFile) {
@@ -617,15 +617,15 @@ TEST(ModelFileTest, FailedSaveLeavesTheOldFileAndLogs) {
 
     EXPECT_FALSE(saved);
     EXPECT_EQ(ReadAll(path), "precious");
-    EXPECT_EQ(Listing(dir.path), std::vector<std::string>{"model.dat"});
+    EXPECT_EQ(Listing(dir.path()), std::vector<std::string>{"model.dat"});
 
     std::FILE* log = std::tmpfile();
     services.log = log;
     const std::string nowhere = dir.File("no/such/folder/m.dat");
     EXPECT_FALSE(SmallModel().File_Save(nowhere, services));
-    EXPECT_FALSE(SmallModel().File_Save(dir.path.string(), services));
+    EXPECT_FALSE(SmallModel().File_Save(dir.path().string(), services));
     EXPECT_FALSE(SmallModel().File_Save("", services));
-    EXPECT_EQ(Listing(dir.path), std::vector<std::string>{"model.dat"});
+    EXPECT_EQ(Listing(dir.path()), std::vector<std::string>{"model.dat"});
 
     std::rewind(log);
     char text[2048] = {};
@@ -685,7 +685,7 @@ std::string Archive(const std::vector<std::pair<std::string, std::string>>& entr
 
 TEST(ModelFileTest, ModelsComeFromTheArchiveFirst) {
     TempDir dir;
-    CwdGuard cwd(dir.path);
+    CwdGuard cwd(dir.path());
     std::filesystem::create_directory("data");
     const std::string inArchive = "0.2\n3 1\n0 0 0 0\n1 5 0 0\n2 0 5 0\n0 0 1 2\n";
     const std::string loose = "0.2\n3 0\n0 9 9 9\n1 9 9 9\n2 9 9 9\n";

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "model/model_services.h"
+#include "support/temp_dir.h"
 
 // Texture table stand-in: records every Texture_Load, finds byte-identical names again, refuses
 // the names listed in `missing`.
@@ -36,33 +37,6 @@ public:
     }
     int Texture_Count() const override { return static_cast<int>(names.size()); }
     std::FILE* Log_Stream() const override { return log; }
-};
-
-// A fresh directory under the system's temporary folder, removed with everything in it.
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "vx-model-XXXXXX").string();
-        if (char* made = mkdtemp(pattern.data())) path = made;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
-    std::string File(const std::string& name) const { return (path / name).string(); }
-    std::filesystem::path path;
-};
-
-// Works inside a directory for the lifetime of the object, then goes back.
-class CwdGuard {
-public:
-    explicit CwdGuard(const std::filesystem::path& dir) : previous(std::filesystem::current_path()) {
-        std::filesystem::current_path(dir);
-    }
-    ~CwdGuard() { std::filesystem::current_path(previous); }
-
-private:
-    std::filesystem::path previous;
 };
 
 inline std::string ReadAll(const std::string& path) {

@@ -116,7 +116,7 @@ TEST_F(PakArchiveTest, DamagedArchivesAreRefused) {
     PakArchive archive;
     EXPECT_FALSE(archive.Read(""));
     EXPECT_FALSE(archive.Read(dir.File("missing.pak")));
-    EXPECT_FALSE(archive.Read(dir.path.string()));
+    EXPECT_FALSE(archive.Read(dir.path().string()));
 }
 
 TEST_F(PakArchiveTest, DamagedEntriesCannotBeExtracted) {
@@ -148,7 +148,7 @@ TEST_F(PakArchiveTest, ClearForgetsTheDirectory) {
 }
 
 TEST_F(PakArchiveTest, ArchiveStepFindsEntriesOnly) {
-    CwdGuard cwd(dir.path);
+    CwdGuard cwd(dir.path());
     std::filesystem::create_directory("data");
     WriteAll("data/models.pak", BuildArchive({{"m.dat", "model"}}));
     WriteAll("loose.dat", "loose");
