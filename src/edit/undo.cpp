@@ -8,13 +8,7 @@
 // refills it from the restored working model. That halves the memory of twenty snapshots.
 
 namespace {
-// Plain assignment reuses the slot's storage from an earlier snapshot.
-void CopyModel(CKestruneModel& to, const CKestruneModel& from) {
-    if (&to == &from) return;
-    to.pivot = from.pivot;
-    to.points = from.points;
-    to.triangles = from.triangles;
-}
+void CopyModel(CKestruneModel& to, const CKestruneModel& from) { to.Copy_From(from); }
 }  // namespace
 
 void PushUndoSnapshot(EditorState& state) {

@@ -1,5 +1,7 @@
 #include "model/model.h"
 
+#include "model/large_vector.h"
+
 #include <algorithm>
 
 bool MeshTriangle::Equals(const MeshTriangle& other) const {
@@ -87,7 +89,7 @@ int CKestruneModel::Point_Remove(int p) {
 void CKestruneModel::Copy_From(const CKestruneModel& source) {
     if (&source == this) return;
     pivot = source.pivot;
-    // Assignment reuses the existing storage, so the per-frame copy does not allocate.
-    points = source.points;
-    triangles = source.triangles;
+    // The existing storage is reused, so the per-frame copy does not allocate.
+    AssignLarge(points, source.points);
+    AssignLarge(triangles, source.triangles);
 }

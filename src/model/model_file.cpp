@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "model/log.h"
+#include "model/large_vector.h"
 #include "model/model.h"
 #include "model/model_services.h"
 #include "model/pak_archive.h"
@@ -260,19 +261,6 @@ bool ParseFloat(const char* first, const char* last, float& value, const char*& 
     return true;
 }
 
-// Room for n elements. A million-triangle model fills about 100 MB at once; asking for huge pages
-// saves most of the page faults of touching it.
-template <class T>
-void ReserveLarge(std::vector<T>& v, size_t n) {
-    v.reserve(n);
-    constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
-    const size_t bytes = n * sizeof(T);
-    if (bytes < 4 * kHugePage) return;
-    const uintptr_t start = reinterpret_cast<uintptr_t>(v.data());
-    const uintptr_t begin = (start + kHugePage - 1) & ~(kHugePage - 1);
-    const uintptr_t end = (start + bytes) & ~(kHugePage - 1);
-    if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-}
 
 bool ReadInt(Source& in, int32_t& value) {
     return in.Token([&](const char* f, const char* l, const char*& s) { return ParseInt(f, l, value, s); });
