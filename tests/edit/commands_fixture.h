@@ -15,29 +15,12 @@
 #include "edit/undo.h"
 #include "engine/kestrune_window.h"
 #include "support/recording_host.h"
+#include "support/test_editor.h"
 
 namespace commands_test {
 
-class CommandsFixture : public ::testing::Test {
+class CommandsFixture : public ::testing::Test, protected TestEditor {
   protected:
-    EditorState state;
-    CKestruneWindow engine;
-    RecordingHost host;
-    FrameCursor cursor;
-    EditorContext ctx{state, engine, host, cursor};
-
-    int AddPoint(float x, float y, float z) {
-        state.displayModel.Point_Add(Vec3(x, y, z), false);
-        const int k = state.workingModel.Point_Add(Vec3(x, y, z), false);
-        state.GrowStates();
-        return k;
-    }
-    int AddTriangle(int a, int b, int c) {
-        state.displayModel.Triangle_Add(a, b, c);
-        const int k = state.workingModel.Triangle_Add(a, b, c);
-        state.GrowStates();
-        return k;
-    }
     void SelectPoints(std::initializer_list<int> ks) {
         for (int k : ks) state.pointState[static_cast<size_t>(k)] = Selected;
     }

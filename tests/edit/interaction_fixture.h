@@ -14,6 +14,7 @@
 #include "edit/undo.h"
 #include "engine/kestrune_window.h"
 #include "support/recording_host.h"
+#include "support/test_editor.h"
 
 namespace interact_test {
 
@@ -21,13 +22,7 @@ constexpr int kW = 800;
 constexpr int kH = 600;
 
 // One editor; tests that need a fresh one per table row make their own.
-struct Editor {
-    EditorState state;
-    CKestruneWindow engine;
-    RecordingHost host;
-    FrameCursor cursor;
-    EditorContext ctx{state, engine, host, cursor};
-
+struct Editor : TestEditor {
     Editor() {
         state.viewports[Window].right = kW;
         state.viewports[Window].bottom = kH;
@@ -81,18 +76,6 @@ struct Editor {
                 static_cast<int>(std::lround(cy - (my + v.pan.y) / perPixel))};
     }
 
-    int AddPoint(float x, float y, float z) {
-        state.displayModel.Point_Add(Vec3(x, y, z), false);
-        const int k = state.workingModel.Point_Add(Vec3(x, y, z), false);
-        state.GrowStates();
-        return k;
-    }
-    int AddTriangle(int a, int b, int c) {
-        state.displayModel.Triangle_Add(a, b, c);
-        const int k = state.workingModel.Triangle_Add(a, b, c);
-        state.GrowStates();
-        return k;
-    }
     int32_t P(int k) const { return state.pointState[static_cast<size_t>(k)]; }
     int32_t T(int k) const { return state.triangleState[static_cast<size_t>(k)]; }
     const std::string& Pane(int i) { return host.paneText[i]; }
