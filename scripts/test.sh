@@ -9,8 +9,9 @@ cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVEXMORA_SANITIZE=ON -
   -DCMAKE_CXX_FLAGS="-O1"
 cmake --build "$BUILD" -j"$(nproc)"
 
-# Mesa and Qt keep a few allocations until exit; leaks in our own code still fail the model tests.
-export ASAN_OPTIONS="detect_leaks=0:abort_on_error=0"
+# Leaks fail every headless suite; the GUI suite turns leak detection off (tests/CMakeLists.txt)
+# because Qt's D-Bus link keeps a few allocations until exit.
+export ASAN_OPTIONS="detect_leaks=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export QT_QPA_PLATFORM=xcb
 # Drawing tests run on Mesa's software rasteriser without a display; the GUI tests need an X server.
