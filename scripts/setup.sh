@@ -7,7 +7,7 @@ PACKAGES=(
   qt6-base-dev libqt6opengl6-dev qt6-image-formats-plugins qt6-qpa-plugins
   libgl-dev libegl-dev libgl1-mesa-dri libegl-mesa0 libglx-mesa0
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth xdotool x11-utils imagemagick fonts-dejavu-core
+  xvfb xauth xdotool x11-utils imagemagick fonts-dejavu-core locales
 )
 
 missing=()

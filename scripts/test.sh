@@ -9,6 +9,16 @@ cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVEXMORA_SANITIZE=ON -
   -DCMAKE_CXX_FLAGS="-O1"
 cmake --build "$BUILD" -j"$(nproc)"
 
+# A decimal-comma locale, so the tests show that files, panes and dialogs keep "." whatever the
+# user's locale. Made privately; the system's locales stay as they are.
+LOCALES="$PWD/$BUILD/locale"
+if [ ! -d "$LOCALES/de_DE.UTF-8" ]; then
+  mkdir -p "$LOCALES"
+  localedef -i de_DE -f UTF-8 "$LOCALES/de_DE.UTF-8" >/dev/null 2>&1 ||
+    echo "note: could not make a de_DE locale; the locale tests will be skipped"
+fi
+export LOCPATH="$LOCALES"
+
 # Leaks fail every headless suite; the GUI suite turns leak detection off (tests/CMakeLists.txt)
 # because Qt's D-Bus link keeps a few allocations until exit.
 export ASAN_OPTIONS="detect_leaks=1"
