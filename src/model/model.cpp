@@ -50,16 +50,10 @@ int CKestruneModel::Point_Add(const Vec3& position, bool reuse) {
 }
 
 int CKestruneModel::Triangle_Add(int i0, int i1, int i2) {
-    MeshTriangle triangle;
+    MeshTriangle triangle = DefaultTriangle();
     triangle.point_index[0] = i0;
     triangle.point_index[1] = i1;
     triangle.point_index[2] = i2;
-    triangle.uv[0] = Vec3(0.0f, 1.0f, 0.0f);
-    triangle.uv[1] = Vec3(1.0f, 1.0f, 0.0f);
-    triangle.uv[2] = Vec3(0.0f, 0.0f, 0.0f);
-    triangle.group = 0;
-    triangle.texture = -1;
-    triangle.transparency = 0.0f;
     triangles.push_back(triangle);
     return static_cast<int>(triangles.size()) - 1;
 }

@@ -26,6 +26,19 @@ struct MeshTriangle {
     bool Equals(const MeshTriangle& other) const;
 };
 
+// The values a new or freshly loaded triangle starts from: texture coordinates (0, 1), (1, 1),
+// (0, 0), group 0, untextured, opaque.
+inline MeshTriangle DefaultTriangle() {
+    MeshTriangle t;
+    t.uv[0] = Vec3(0.0f, 1.0f, 0.0f);
+    t.uv[1] = Vec3(1.0f, 1.0f, 0.0f);
+    t.uv[2] = Vec3(0.0f, 0.0f, 0.0f);
+    t.group = 0;
+    t.texture = -1;
+    t.transparency = 0.0f;
+    return t;
+}
+
 // One mesh: points, and triangles that refer to them by index.
 class CKestruneModel {
 public:

@@ -325,13 +325,7 @@ bool ParseModel(Source& in, ParsedFile& out) {
     }
 
     for (int32_t j = 0; j < triangleCount; ++j) {
-        MeshTriangle t;
-        t.uv[0] = Vec3(0.0f, 1.0f, 0.0f);
-        t.uv[1] = Vec3(1.0f, 1.0f, 0.0f);
-        t.uv[2] = Vec3(0.0f, 0.0f, 0.0f);
-        t.group = 0;
-        t.texture = -1;
-        t.transparency = 0.0f;
+        MeshTriangle t = DefaultTriangle();
         ReadInt(in, ignored);
         if (hasTextures) {
             // The file's own texture number for now; turned into a table slot after the load.
