@@ -27,12 +27,10 @@ FileDialogSpec ModelDialogSpec(bool save) {
     return spec;
 }
 
-std::string TitleFor(const std::string& fileName) { return std::string(kCaption) + " - " + fileName; }
-
 // Answers the loader's texture requests without touching the texture table, so a trial load can
 // find out whether a file reads at all before anything of the open document is given up.
 class TrialServices : public ModelServices {
-public:
+  public:
     explicit TrialServices(std::FILE* log) : log(log) {}
     int Texture_Load(const std::string& path, int) override {
         auto it = std::find(names.begin(), names.end(), path);
@@ -41,12 +39,13 @@ public:
         return static_cast<int>(names.size()) - 1;
     }
     std::string Texture_Get_Name(int index) override {
-        return index >= 0 && index < Texture_Count() ? names[static_cast<size_t>(index)] : std::string();
+        return index >= 0 && index < Texture_Count() ? names[static_cast<size_t>(index)]
+                                                     : std::string();
     }
     int Texture_Count() const override { return static_cast<int>(names.size()); }
     std::FILE* Log_Stream() const override { return log; }
 
-private:
+  private:
     std::FILE* log;
     std::vector<std::string> names;
 };
@@ -70,12 +69,31 @@ void LeaveEditTexture(EditorContext& ctx) {
     }
 }
 
-void SaveWorkingModel(EditorContext& ctx) {
-    if (!ctx.state.workingModel.File_Save(ctx.state.currentFileName, ctx.engine))
+bool SaveWorkingModel(EditorContext& ctx) {
+    EditorState& s = ctx.state;
+    if (!s.workingModel.File_Save(s.currentFileName, ctx.engine)) {
         ctx.host.MessageBox("Could not save file.", kCaption, MB_ICONEXCLAMATION_);
+        return false;
+    }
+    s.MarkSaved();
+    UpdateTitle(ctx);
+    ctx.host.NoteRecentFile(s.currentFileName);
+    return true;
 }
 
 }  // namespace
+
+std::string DocumentTitle(const EditorState& s) {
+    std::string title = kCaption;
+    if (!s.currentFileName.empty())
+        title += " - " + s.currentFileName;
+    else if (!s.importedName.empty())
+        title += " - " + s.importedName + " (imported)";
+    if (s.Modified()) title += "*";
+    return title;
+}
+
+void UpdateTitle(EditorContext& ctx) { ctx.host.SetTitle(DocumentTitle(ctx.state)); }
 
 void ResetTextureMenus(EditorContext& ctx) {
     for (int i = 0; i < 5; ++i) {
@@ -92,14 +110,22 @@ void OnFileNew(EditorContext& ctx) {
     ResetTextureMenus(ctx);
     // A new document has no file yet: Save must ask for one rather than overwrite the last file.
     s.currentFileName.clear();
-    ctx.host.SetTitle(kCaption);
+    s.importedName.clear();
+    s.MarkChanged();
+    s.MarkSaved();
+    UpdateTitle(ctx);
 }
 
 void OnFileOpen(EditorContext& ctx) {
-    EditorState& s = ctx.state;
     std::optional<std::string> chosen = ctx.host.FileDialog(ModelDialogSpec(false));
     if (!chosen) return;
-    const std::string name = *chosen;
+    OpenDocument(ctx, *chosen);
+}
+
+bool OpenAnyFile(EditorContext& ctx, const std::string& path) { return OpenDocument(ctx, path); }
+
+bool OpenDocument(EditorContext& ctx, const std::string& name) {
+    EditorState& s = ctx.state;
     Log_Write(ctx.engine.Log_Stream(), 0, 1, "OnFileOpen [%s]", name.c_str());
 
     // Read the file once on the side first; a file that does not load leaves the open document,
@@ -109,12 +135,13 @@ void OnFileOpen(EditorContext& ctx) {
         CKestruneModel probe;
         if (!probe.File_Load(name, trial)) {
             ctx.host.MessageBox("Could not load file.", kCaption, MB_ICONEXCLAMATION_);
-            return;
+            return false;
         }
     }
 
     s.currentFileName = name;
-    ctx.host.SetTitle(TitleFor(name));
+    s.importedName.clear();
+    UpdateTitle(ctx);
     EmptyModels(s);
     LeaveEditTexture(ctx);
     ctx.engine.Texture_Remove_All();
@@ -122,18 +149,26 @@ void OnFileOpen(EditorContext& ctx) {
     std::fill(s.pointState.begin(), s.pointState.end(), Normal);
     std::fill(s.triangleState.begin(), s.triangleState.end(), Normal);
 
+    bool loaded = true;
     if (!s.workingModel.File_Load(name, ctx.engine)) {
         // The file changed between the trial and now. The old document is already gone; keep
         // the failed name out of the title so a later Save cannot write an empty model over it.
         s.currentFileName.clear();
-        ctx.host.SetTitle(kCaption);
-        ctx.host.MessageBox("Could not load file.", kCaption, MB_ICONEXCLAMATION_);
+        loaded = false;
     } else if (!s.displayModel.File_Load(name, ctx.engine)) {
         s.displayModel.Copy_From(s.workingModel);
     }
+    s.MarkChanged();
+    s.MarkSaved();
+    UpdateTitle(ctx);
+    if (loaded)
+        ctx.host.NoteRecentFile(name);
+    else
+        ctx.host.MessageBox("Could not load file.", kCaption, MB_ICONEXCLAMATION_);
     s.GrowStates();
     UpdateTextureMenus(ctx);
     resetViews(s, ctx.cursor);
+    return loaded;
 }
 
 void OnFileSave(EditorContext& ctx) {
@@ -152,6 +187,7 @@ void OnFileSaveAs(EditorContext& ctx) {
     if (!chosen) return;
     s.currentFileName = *chosen;
     Log_Write(ctx.engine.Log_Stream(), 0, 1, "OnFileSaveAs [%s]", s.currentFileName.c_str());
-    ctx.host.SetTitle(TitleFor(s.currentFileName));
+    s.importedName.clear();
+    UpdateTitle(ctx);
     SaveWorkingModel(ctx);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "edit/editor_context.h"
 
 void OnFileNew(EditorContext& ctx);     // 120
@@ -7,3 +9,14 @@ void OnFileOpen(EditorContext& ctx);    // 121
 void OnFileSave(EditorContext& ctx);    // 122
 void OnFileSaveAs(EditorContext& ctx);  // 123
 void ResetTextureMenus(EditorContext& ctx);
+
+// Opens a model file as the document, as Open does after its dialog. False (after the message)
+// when the file does not load; the document is then untouched.
+bool OpenDocument(EditorContext& ctx, const std::string& path);
+// Opens any model file the editor reads: ".dat" through OpenDocument, other formats by import.
+bool OpenAnyFile(EditorContext& ctx, const std::string& path);
+
+// "Vexmora 3D - NAME", "Vexmora 3D - NAME (imported)" or "Vexmora 3D", with "*" at the end
+// while the document is modified.
+std::string DocumentTitle(const EditorState& s);
+void UpdateTitle(EditorContext& ctx);

@@ -80,6 +80,15 @@ struct EditorState {
     int32_t editTextureMode = 0;
     float savedZoom = 0.0f;
     std::string currentFileName;
+    // The imported file's own name (no folder) while the document came from an import and has
+    // not been saved yet; empty otherwise. Such a document has no currentFileName.
+    std::string importedName;
+    // Which version of the document the working model and texture names are. Every change to
+    // what a Save writes takes a fresh number (MarkChanged); Undo and Redo bring back the number
+    // of the version they restore. The document is modified while it is not the saved version.
+    uint64_t documentRevision = 0;
+    uint64_t savedRevision = 0;
+    uint64_t nextRevision = 1;
     std::string osName;
     int32_t statusBarHeight = 17;
     // Digest of the inputs the last frame was drawn from (set by the renderer; 0 before any), so
@@ -97,6 +106,9 @@ struct EditorState {
         if (pointState.size() < p) pointState.resize(p, Normal);
         if (triangleState.size() < t) triangleState.resize(t, Normal);
     }
+    void MarkChanged() { documentRevision = nextRevision++; }
+    void MarkSaved() { savedRevision = documentRevision; }
+    bool Modified() const { return documentRevision != savedRevision; }
     bool CtrlHeld() const { return ctrlHeldTicks > 0; }
     bool ShiftHeld() const { return shiftHeldTicks > 0; }
 };

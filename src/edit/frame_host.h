@@ -30,7 +30,7 @@ struct FileDialogSpec {
 // The logic side of a modal dialog: the host lays the template out, shows fieldText, and on OK
 // writes the edited texts back before calling OnOK().
 class DialogLogic {
-public:
+  public:
     virtual ~DialogLogic() = default;
     virtual const res::DialogTemplate& Template() const = 0;
     virtual void OnInitDialog() = 0;
@@ -41,7 +41,7 @@ public:
 
 // Everything the editor logic needs from a window system.
 class FrameHost {
-public:
+  public:
     virtual ~FrameHost() = default;
     virtual int MessageBox(const std::string& text, const std::string& caption, int style) = 0;
     // The chosen path, or nothing when cancelled.
@@ -57,4 +57,6 @@ public:
     virtual void ReleaseCapture() = 0;
     // Opens submenu `viewIndex` of the View menu as a context menu at client point (x, y).
     virtual void ShowViewContextMenu(int viewIndex, int x, int y) = 0;
+    // A file was opened, imported or saved: the window may list it among the recent files.
+    virtual void NoteRecentFile(const std::string& /*path*/) {}
 };

@@ -15,12 +15,12 @@
 #include <QTimer>
 #include <cmath>
 
+#include "app/renderer.h"
+#include "app/viewports.h"
 #include "platform/file_dialogs.h"
 #include "platform/key_map.h"
 #include "platform/message_box.h"
 #include "platform/template_dialog.h"
-#include "app/renderer.h"
-#include "app/viewports.h"
 #include "resources/resources.h"
 
 namespace {
@@ -41,24 +41,24 @@ QIcon MakeIcon() {
         QPixmap pm(size, size);
         pm.fill(Qt::transparent);
         {
-        QPainter p(&pm);
-        p.setRenderHint(QPainter::Antialiasing);
-        const qreal s = size;
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0, 128, 128));
-        p.drawRoundedRect(QRectF(0, 0, s, s), s / 8, s / 8);
-        const QPointF a(s * 0.5, s * 0.15), b(s * 0.15, s * 0.82), c(s * 0.85, s * 0.82);
-        QPainterPath tri;
-        tri.moveTo(a);
-        tri.lineTo(b);
-        tri.lineTo(c);
-        tri.closeSubpath();
-        p.setBrush(QColor(255, 255, 255, 70));
-        p.setPen(QPen(Qt::white, std::max(1.0, s / 16)));
-        p.drawPath(tri);
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(255, 220, 0));
-        for (const QPointF& pt : {a, b, c}) p.drawEllipse(pt, s / 12 + 0.5, s / 12 + 0.5);
+            QPainter p(&pm);
+            p.setRenderHint(QPainter::Antialiasing);
+            const qreal s = size;
+            p.setPen(Qt::NoPen);
+            p.setBrush(QColor(0, 128, 128));
+            p.drawRoundedRect(QRectF(0, 0, s, s), s / 8, s / 8);
+            const QPointF a(s * 0.5, s * 0.15), b(s * 0.15, s * 0.82), c(s * 0.85, s * 0.82);
+            QPainterPath tri;
+            tri.moveTo(a);
+            tri.lineTo(b);
+            tri.lineTo(c);
+            tri.closeSubpath();
+            p.setBrush(QColor(255, 255, 255, 70));
+            p.setPen(QPen(Qt::white, std::max(1.0, s / 16)));
+            p.drawPath(tri);
+            p.setPen(Qt::NoPen);
+            p.setBrush(QColor(255, 220, 0));
+            for (const QPointF& pt : {a, b, c}) p.drawEllipse(pt, s / 12 + 0.5, s / 12 + 0.5);
         }
         icon.addPixmap(pm);
     }
@@ -177,7 +177,8 @@ void MainWindow::CreateFrame() {
 
 void MainWindow::ShowMaximisedOnScreen() {
     // Without a window manager nothing maximises the window: give it the whole work area too.
-    if (QScreen* screen = QGuiApplication::primaryScreen()) setGeometry(screen->availableGeometry());
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        setGeometry(screen->availableGeometry());
     showMaximized();
 }
 
@@ -201,17 +202,25 @@ void MainWindow::BuildMenu(QMenu* menu, const std::vector<res::MenuItem>& items)
 }
 
 void MainWindow::BuildAccelerators() {
+    // A command may have several shortcuts (Redo: Ctrl+Y and Ctrl+Shift+Z); the first one listed
+    // is the one the menu shows.
+    std::map<int, QList<QKeySequence>> keysByCommand;
+    std::vector<int> order;
     for (const res::Accelerator& acc : res::Accelerators()) {
-        const QKeySequence keys(QKeyCombination(Qt::ControlModifier, Qt::Key(acc.key)));
-        QAction* action = CommandAction(acc.command);
+        const Qt::KeyboardModifiers mods =
+            acc.shift ? (Qt::ControlModifier | Qt::ShiftModifier) : Qt::ControlModifier;
+        if (!keysByCommand.count(acc.command)) order.push_back(acc.command);
+        keysByCommand[acc.command].append(QKeySequence(QKeyCombination(mods, Qt::Key(acc.key))));
+    }
+    for (const int id : order) {
+        QAction* action = CommandAction(id);
         if (!action) {
             // A shortcut without a menu item of its own.
             action = new QAction(this);
-            const int id = acc.command;
             connect(action, &QAction::triggered, this, [this, id] { Command(id); });
             addAction(action);
         }
-        action->setShortcut(keys);
+        action->setShortcuts(keysByCommand[id]);
         action->setShortcutContext(Qt::WindowShortcut);
     }
 }
@@ -376,8 +385,8 @@ void MainWindow::SetMenuText(int commandId, const std::string& text) {
 
 void MainWindow::SetTitle(const std::string& title) {
     // "[*]" is Qt's modified-marker placeholder; a file name may contain it literally.
-    setWindowTitle(QString::fromStdString(title).replace(QLatin1String("[*]"),
-                                                         QLatin1String("[*][*]")));
+    setWindowTitle(
+        QString::fromStdString(title).replace(QLatin1String("[*]"), QLatin1String("[*][*]")));
 }
 
 void MainWindow::Close() { close(); }

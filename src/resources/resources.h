@@ -21,18 +21,22 @@ enum Command : int {
     ID_SCALE_POINTS = 111,
     ID_UNDO = 112,
     ID_UNHIDE_ALL = 113,
+    ID_REDO = 114,
     ID_FILE_NEW = 120,
     ID_FILE_OPEN = 121,
     ID_FILE_SAVE = 122,
     ID_FILE_SAVE_AS = 123,
     ID_EXIT = 124,
+    ID_FILE_IMPORT = 125,
+    ID_FILE_EXPORT = 126,
+    ID_RECENT_FILE_1 = 170,  // .. 177
     ID_EDIT_TEXTURE = 130,
     ID_LOAD_TEXTURE = 131,
     ID_REMAP_SIDE = 132,
     ID_REMAP_XY = 133,
     ID_REMAP_XZ = 134,
     ID_REMAP_YZ = 135,
-    ID_SET_TEXTURE_1 = 136,  // .. 140
+    ID_SET_TEXTURE_1 = 136,     // .. 140
     ID_REMOVE_TEXTURE_1 = 141,  // .. 145
     ID_BL_FLAT = 150,
     ID_BR_FLAT = 151,
@@ -49,6 +53,8 @@ enum Command : int {
     ID_TR_WIREFRAME = 162,
     ID_TL_WIREFRAME = 163,
 };
+
+inline constexpr int kRecentFileCount = 8;
 
 inline constexpr int kMenuId = 11;
 inline constexpr int kAcceleratorId = 11;
@@ -69,6 +75,7 @@ const std::vector<MenuItem>& MainMenu();
 struct Accelerator {
     char key;  // virtual key of a letter, always with Ctrl
     int command;
+    bool shift = false;  // Ctrl+Shift+key
 };
 const std::vector<Accelerator>& Accelerators();
 

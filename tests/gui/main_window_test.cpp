@@ -100,6 +100,8 @@ TEST(MainWindow, MenuBarHoldsEveryItemWithItsIdAndShortcut) {
         "&File|-",
         "&File|&Save\tCtrl+S|122|Ctrl+S",
         "&File|Save &As\tCtrl+A|123|Ctrl+A",
+        "&File|&Import...\tCtrl+I|125|Ctrl+I",
+        "&File|E&xport...\tCtrl+Shift+E|126|Ctrl+Shift+E",
         "&File|-",
         "&File|Exit|124|",
         "&Edit|Info|104|",
@@ -116,6 +118,7 @@ TEST(MainWindow, MenuBarHoldsEveryItemWithItsIdAndShortcut) {
         "&Edit|&Hide\tCtrl+H|108|Ctrl+H",
         "&Edit|Unhide &All\tCtrl+U|113|Ctrl+U",
         "&Edit|&Undo\tCtrl+Z|112|Ctrl+Z",
+        "&Edit|&Redo\tCtrl+Y|114|Ctrl+Y",
         "&Texture|&Edit Texture\tCtrl+T|130|Ctrl+T",
         "&Texture|Load Texture|131|",
         "&Texture|>Set Texture",
@@ -188,17 +191,15 @@ TEST(MainWindow, CheckMarksFollowTheStateWhenAMenuOpens) {
         std::set<int> checked;
     };
     const Step steps[] = {
-        {152, tr, {152}},          // Flat in Top Right moves the mark there
-        {152, tr, {152}},          // choosing it again changes nothing
-        {163, tl, {163}},          // other submenus keep theirs
-        {156, bl, {156}},
-        {161, br, {161, 154}},
-        {154, br, {161}},          // Show Points toggles off ...
-        {155, br, {161, 155}},     // ... Show Triangles on
-        {154, br, {161, 154, 155}},
-        {101, edit, {101}},        // Add Points
-        {102, edit, {102}},        // Add Triangles turns Add Points off
-        {103, edit, {102, 103}},   // Check Meshes
+        {152, tr, {152}},  // Flat in Top Right moves the mark there
+        {152, tr, {152}},  // choosing it again changes nothing
+        {163, tl, {163}},  // other submenus keep theirs
+        {156, bl, {156}},           {161, br, {161, 154}},
+        {154, br, {161}},                                // Show Points toggles off ...
+        {155, br, {161, 155}},                           // ... Show Triangles on
+        {154, br, {161, 154, 155}}, {101, edit, {101}},  // Add Points
+        {102, edit, {102}},                              // Add Triangles turns Add Points off
+        {103, edit, {102, 103}},                         // Check Meshes
         {102, edit, {103}},
     };
     for (const Step& s : steps) {
