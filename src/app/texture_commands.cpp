@@ -22,11 +22,20 @@ void SetTriangleTexture(EditorState& s, size_t t, int texture) {
 void OnTextureLoad(EditorContext& ctx) {
     if (ctx.engine.Texture_Count() >= kMenuSlots) return;
     FileDialogSpec spec;
-    spec.filters = {{"Graphic Files (*.bmp; *.gif; *.jpg; *.png; *.tga)", "*.bmp; *.gif; *.jpg; *.png; *.tga"},
-                    {"All Files (*.*)", "* *"}};
+    spec.filters = {
+        {"Graphic Files (*.bmp; *.gif; *.jpg; *.png; *.tga)", "*.bmp; *.gif; *.jpg; *.png; *.tga"},
+        {"All Files (*.*)", "* *"}};
     spec.fileMustExist = true;
     std::optional<std::string> chosen = ctx.host.FileDialog(spec);
     if (!chosen) return;
+    // A model file lists one name a line: a name with a line end in it could never be saved.
+    if (chosen->find_first_of("\r\n") != std::string::npos) {
+        ctx.host.MessageBox(
+            "This texture cannot be used: its file name contains a line break. Rename the file and "
+            "load it again.",
+            "Vexmora 3D", MB_ICONEXCLAMATION_);
+        return;
+    }
     Log_Write(ctx.engine.Log_Stream(), 0, 1, "OnTextureLoad [%s]", chosen->c_str());
     // A failure leaves only its log records; the labels show the table as it is.
     ctx.engine.Texture_Load(*chosen, -1);
@@ -57,7 +66,8 @@ void OnTextureRemove(EditorContext& ctx, int slot) {
 void UpdateTextureMenus(EditorContext& ctx) {
     const int count = ctx.engine.Texture_Count();
     for (int s = 0; s < kMenuSlots; ++s) {
-        const std::string label = s < count ? ctx.engine.Texture_Get_Name(s) : std::string("Not Loaded");
+        std::string label = s < count ? ctx.engine.Texture_Get_Name(s) : std::string("Not Loaded");
+        if (ctx.engine.Texture_Is_Missing(s)) label += " (missing)";
         ctx.host.SetMenuText(res::ID_REMOVE_TEXTURE_1 + s, label);
         ctx.host.SetMenuText(res::ID_SET_TEXTURE_1 + s, label);
     }
