@@ -87,17 +87,15 @@ class Source {
         if (end - p < kLookahead && !eof) Refill();
         const char* stop = p;
         bool ok = parse(p, end, stop);
-        const char* q = stop;
-        while (q < end && !IsSpace(*q)) ++q;
-        if (q == end && !eof) {
-            // The token may go on beyond the window (a long number, or an exponent cut at the
-            // edge): take in all of it and parse it whole.
-            const char* runEnd = WholeRun();
-            ok = parse(p, runEnd, stop);
-            q = stop;
-            while (q < runEnd && !IsSpace(*q)) ++q;
+        const char* last = end;
+        if (end - stop < kLookahead && !eof) {
+            // The window may have cut the number (a long one, or an exponent at the edge): take in
+            // the whole run and parse it again. A token that stops well inside the window is
+            // decided there, so a run of junk is never read in whole.
+            last = WholeRun();
+            ok = parse(p, last, stop);
         }
-        if (!ok || q != stop) return false;
+        if (!ok || (stop < last && !IsSpace(*stop))) return false;
         p = stop;
         return true;
     }
