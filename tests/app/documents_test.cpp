@@ -188,6 +188,24 @@ TEST_F(DocumentsTest, MissingTextureSurvivesOpenSaveAndLoad) {
     EXPECT_EQ(state.workingModel.triangles[0].texture, 0);
 }
 
+// A file may name a great many textures that are not there: all keep their slots and a save
+// writes the file back as it was.
+TEST_F(DocumentsTest, ManyMissingTexturesOpenAndSaveBack) {
+    const int count = 3000;
+    std::vector<std::string> names;
+    for (int i = 0; i < count; ++i) names.push_back(work / ("gone" + std::to_string(i) + ".png"));
+    const std::string path = work / "many.dat";
+    const std::string text = Dat05(names, kTriangle, {{count - 1, 0, 0, 1, 2, {0, 1, 1, 1, 0, 0}}});
+    WriteFile(path, text);
+    Open(path);
+    ASSERT_TRUE(host.messages.empty());
+    EXPECT_EQ(engine.Texture_Count(), count);
+    EXPECT_EQ(state.workingModel.triangles[0].texture, count - 1);
+    EXPECT_EQ(host.menuText[res::ID_SET_TEXTURE_1], names[0] + " (missing)");
+    OnFileSave(ctx);
+    EXPECT_EQ(ReadFile(path), text);
+}
+
 // Linux names may hold line ends; a model file lists one name a line, so Load Texture refuses them.
 TEST_F(DocumentsTest, LoadTextureRefusesNamesWithLineEnds) {
     for (const char* name : {"two\nlines.png", "return\r.png"}) {
