@@ -238,6 +238,7 @@ size_t MemoryLimit(const UndoHistory& h) {
 }
 
 // Drops the oldest steps while the history is over its memory limit; the newest undo step stays.
+// Only a new step does this: Undo and Redo never take away the steps the user is walking through.
 void KeepWithinMemory(UndoHistory& h) {
     const size_t limit = MemoryLimit(h);
     while (h.undoTop >= 1 && UndoMemoryBytes(h) > limit) {
@@ -308,7 +309,6 @@ void Undo(EditorState& state) {
     else
         h.snapshots.push_back(std::move(current));
     h.undoTop -= 1;
-    KeepWithinMemory(h);
 }
 
 void Redo(EditorState& state) {
@@ -324,7 +324,6 @@ void Redo(EditorState& state) {
     Restore(state, h.snapshots[target], current);
     h.snapshots[target - 1] = std::move(current);
     h.undoTop += 1;
-    KeepWithinMemory(h);
 }
 
 CKestruneModel UndoStepModel(const UndoHistory& h, int slot) {
