@@ -9,6 +9,7 @@
 
 #include "app/documents_fixture.h"
 #include "edit/texture_remap.h"
+#include "edit/undo.h"
 
 using namespace docs_test;
 
