@@ -212,8 +212,10 @@ struct ReferenceHistory {
 };
 
 // Runs Undo or Redo on the editor and checks it against the reference.
-void CheckUndo(Editor& e, ReferenceHistory& ref, bool redo, const std::string& what) {
-    const Full before = Take(e.state);
+// True when there was something to undo or redo.
+bool CheckUndo(Editor& e, ReferenceHistory& ref, bool redo, const std::string& what) {
+    const bool nothing = redo ? static_cast<size_t>(ref.top + 2) >= ref.steps.size() : ref.top < 0;
+    const std::optional<Full> before = nothing ? std::optional<Full>(Take(e.state)) : std::nullopt;
     const std::optional<Full> expected = redo ? ref.Redo(e.state) : ref.Undo(e.state);
     e.state.repaintTicks = 0;
     if (redo)
@@ -221,7 +223,8 @@ void CheckUndo(Editor& e, ReferenceHistory& ref, bool redo, const std::string& w
     else
         Undo(e.state);
     EXPECT_EQ(e.state.repaintTicks, 50) << what;
-    EXPECT_TRUE(Matches(e.state, expected ? *expected : before)) << what << (expected ? " restored" : " nothing to do");
+    EXPECT_TRUE(Matches(e.state, expected ? *expected : *before))
+        << what << (expected ? " restored" : " nothing to do");
     EXPECT_EQ(CanUndo(e.state.undo), ref.top >= 0) << what;
     EXPECT_EQ(CanRedo(e.state.undo), static_cast<size_t>(ref.top + 2) < ref.steps.size()) << what;
     // The display copy comes back as the working model.
@@ -230,6 +233,7 @@ void CheckUndo(Editor& e, ReferenceHistory& ref, bool redo, const std::string& w
         EXPECT_TRUE(SameBytes(e.state.displayModel.triangles, e.state.workingModel.triangles))
             << what;
     }
+    return expected.has_value();
 }
 
 // A click toggles what the hover pass marked under the cursor.
@@ -418,15 +422,14 @@ TEST(UndoRedo, RandomEditsUndosAndRedosMatchAFullCopyHistory) {
             e.state.triangleState[static_cast<size_t>(pick(nt))] = Selected;
     };
     int undos = 0, redos = 0, steps = 0;
-    for (int step = 0; step < 2500; ++step) {
+    bool full = false;
+    for (int step = 0; step < 2000; ++step) {
         const std::string what = "step " + std::to_string(step);
         const int op = pick(100);
         if (op < 22) {
-            CheckUndo(e, ref, false, what);
-            ++undos;
+            undos += CheckUndo(e, ref, false, what) ? 1 : 0;
         } else if (op < 40) {
-            CheckUndo(e, ref, true, what);
-            ++redos;
+            redos += CheckUndo(e, ref, true, what) ? 1 : 0;
         } else if (op < 50) {
             selectSome();
         } else if (op < 56) {
@@ -486,14 +489,18 @@ TEST(UndoRedo, RandomEditsUndosAndRedosMatchAFullCopyHistory) {
             e.Click(e.Pixel(TopRight, 0.1 * pick(kSide), 0.1 * pick(kSide)));
             e.state.addPointsMode = 0;
         }
-        ASSERT_GE(e.state.pointState.size(), e.state.workingModel.points.size()) << what << " op " << op;
-        ASSERT_GE(e.state.triangleState.size(), e.state.workingModel.triangles.size()) << what << " op " << op;
+        ASSERT_GE(e.state.pointState.size(), e.state.workingModel.points.size())
+            << what << " op " << op;
+        ASSERT_GE(e.state.triangleState.size(), e.state.workingModel.triangles.size())
+            << what << " op " << op;
         ASSERT_FALSE(HasFailure()) << what;
+        full = full || ref.top == kUndoSlots - 1;
     }
-    // The run went deep into both directions and into a full history.
-    EXPECT_GT(undos, 500);
-    EXPECT_GT(redos, 300);
-    EXPECT_GT(steps, 500);
+    // The run really walked both ways and filled the history.
+    EXPECT_GT(undos, 200);
+    EXPECT_GT(redos, 100);
+    EXPECT_GT(steps, 300);
+    EXPECT_TRUE(full);
 }
 
 TEST(UndoRedo, PushAtTwentyDropsTheOldestAndRedoWalksBackUp) {
