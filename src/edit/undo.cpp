@@ -15,8 +15,9 @@
 // refers to. So twenty drags of a small region of a big model cost one model copy plus the
 // blocks they touched, and a whole-model change costs about one model copy.
 //
-// Restoring writes back only the chunks that differ from what the arrays hold, so Undo and Redo
-// cost one comparison pass plus the changed chunks. The model's arrays stay plain arrays.
+// Undo and Redo store what is current (for the way back) and restore the step in one pass that
+// writes only the chunks that differ and rebuilds the display copy on the way. The model's arrays
+// stay plain arrays.
 
 namespace {
 
@@ -210,20 +211,70 @@ UndoSnapshot Store(const EditorState& s, const UndoSnapshot* near, const UndoSna
     return snap;
 }
 
-void Restore(EditorState& s, const UndoSnapshot& snap, const UndoSnapshot& current) {
+// Stores what `v` holds (sharing every chunk equal to `target`'s or `old`'s), makes it hold what
+// `target` holds and, when `shown` is given, makes `shown` a copy of it. When the size stays, as
+// after most edits, this is one pass: each chunk is compared, written only where it differs, and
+// copied on while it is still in the cache.
+template <class T>
+UndoArray ExchangeArray(std::vector<T>& v, const UndoArray& target, const UndoArray* old,
+                        std::vector<T>* shown, const std::shared_ptr<size_t>& meter) {
+    if (v.size() != target.count) {
+        UndoArray current = StoreArray(v.data(), v.size(), sizeof(T), &target, old, meter);
+        RestoreArray(v, target, &current);
+        if (shown) shown->assign(v.begin(), v.end());
+        return current;
+    }
+    if (shown && shown->size() != v.size()) shown->resize(v.size());
+    auto* bytes = reinterpret_cast<std::byte*>(v.data());
+    auto* copy = shown ? reinterpret_cast<std::byte*>(shown->data()) : nullptr;
+    const size_t total = v.size() * sizeof(T);
+    UndoArray current;
+    current.count = v.size();
+    current.chunks.reserve(target.chunks.size());
+    for (size_t offset = 0, i = 0; offset < total; offset += kChunkBytes, ++i) {
+        const size_t length = std::min(kChunkBytes, total - offset);
+        const ChunkRef& want = target.chunks[i];
+        if (want->Equals(bytes + offset)) {
+            current.chunks.push_back(want);
+        } else {
+            const ChunkRef* o = ChunkAt(old, i, length);
+            if (o && (*o)->Equals(bytes + offset))
+                current.chunks.push_back(*o);
+            else
+                current.chunks.push_back(MakeChunk(bytes + offset, length, want, meter));
+            want->WriteTo(bytes + offset);
+        }
+        if (copy) std::memcpy(copy + offset, bytes + offset, length);
+    }
+    return current;
+}
+
+// Brings back `target`: the working model with its display copy, both state arrays and the
+// document revision. Returns what was current, stored, sharing with `target` and `old`.
+UndoSnapshot Exchange(EditorState& s, const UndoSnapshot& target, const UndoSnapshot* old,
+                      const std::shared_ptr<size_t>& meter) {
     CKestruneModel& m = s.workingModel;
-    RestoreArray(m.points, snap.points, &current.points);
-    RestoreArray(m.triangles, snap.triangles, &current.triangles);
-    RestoreArray(s.pointState, snap.pointState, &current.pointState);
-    RestoreArray(s.triangleState, snap.triangleState, &current.triangleState);
-    m.pivot = snap.pivot;
-    s.documentRevision = snap.revision;
-    s.displayModel.Copy_From(m);
+    CKestruneModel& shown = s.displayModel;
+    UndoSnapshot current;
+    current.points =
+        ExchangeArray(m.points, target.points, old ? &old->points : nullptr, &shown.points, meter);
+    current.triangles = ExchangeArray(m.triangles, target.triangles,
+                                      old ? &old->triangles : nullptr, &shown.triangles, meter);
+    current.pointState = ExchangeArray<int32_t>(s.pointState, target.pointState,
+                                                old ? &old->pointState : nullptr, nullptr, meter);
+    current.triangleState = ExchangeArray<int32_t>(
+        s.triangleState, target.triangleState, old ? &old->triangleState : nullptr, nullptr, meter);
+    current.pivot = m.pivot;
+    current.revision = s.documentRevision;
+    m.pivot = target.pivot;
+    shown.pivot = target.pivot;
+    s.documentRevision = target.revision;
     // A step never holds fewer entries than its model, but the arrays keep their first size.
     if (s.pointState.size() < kPointStateCapacity) s.pointState.resize(kPointStateCapacity, Normal);
     if (s.triangleState.size() < kTriangleStateCapacity)
         s.triangleState.resize(kTriangleStateCapacity, Normal);
     s.GrowStates();
+    return current;
 }
 
 size_t MemoryLimit(const UndoHistory& h) {
@@ -301,9 +352,8 @@ void Undo(EditorState& state) {
     const size_t target = static_cast<size_t>(h.undoTop);
     // What is current now, with any change made since the step, is what Redo comes back to.
     const bool hasAbove = target + 1 < h.snapshots.size();
-    UndoSnapshot current = Store(state, &h.snapshots[target],
-                                 hasAbove ? &h.snapshots[target + 1] : nullptr, h.chunkBytes);
-    Restore(state, h.snapshots[target], current);
+    UndoSnapshot current = Exchange(state, h.snapshots[target],
+                                    hasAbove ? &h.snapshots[target + 1] : nullptr, h.chunkBytes);
     if (hasAbove)
         h.snapshots[target + 1] = std::move(current);
     else
@@ -320,8 +370,7 @@ void Redo(EditorState& state) {
     const size_t target = static_cast<size_t>(h.undoTop + 2);
     // What is current now is what the next Undo comes back to.
     UndoSnapshot current =
-        Store(state, &h.snapshots[target], &h.snapshots[target - 1], h.chunkBytes);
-    Restore(state, h.snapshots[target], current);
+        Exchange(state, h.snapshots[target], &h.snapshots[target - 1], h.chunkBytes);
     h.snapshots[target - 1] = std::move(current);
     h.undoTop += 1;
 }
