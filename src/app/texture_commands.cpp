@@ -38,21 +38,29 @@ void OnTextureLoad(EditorContext& ctx) {
     }
     Log_Write(ctx.engine.Log_Stream(), 0, 1, "OnTextureLoad [%s]", chosen->c_str());
     // A failure leaves only its log records; the labels show the table as it is.
+    const int before = ctx.engine.Texture_Count();
     ctx.engine.Texture_Load(*chosen, -1);
+    if (ctx.engine.Texture_Count() != before) ctx.state.MarkChanged();  // Save lists the names
     UpdateTextureMenus(ctx);
 }
 
 void OnTextureSet(EditorContext& ctx, int slot) {
     EditorState& s = ctx.state;
     const size_t n = std::min(s.workingModel.triangles.size(), s.triangleState.size());
-    for (size_t t = 0; t < n; ++t)
-        if (IsSelected(s.triangleState[t])) SetTriangleTexture(s, t, slot);
+    bool changed = false;
+    for (size_t t = 0; t < n; ++t) {
+        if (!IsSelected(s.triangleState[t])) continue;
+        changed = changed || s.workingModel.triangles[t].texture != slot;
+        SetTriangleTexture(s, t, slot);
+    }
+    if (changed) s.MarkChanged();
 }
 
 void OnTextureRemove(EditorContext& ctx, int slot) {
     EditorState& s = ctx.state;
     if (slot < 0 || slot >= ctx.engine.Texture_Count()) return;
     ctx.engine.Texture_Remove(slot);
+    s.MarkChanged();  // Save lists the names
     for (size_t t = 0; t < s.workingModel.triangles.size(); ++t) {
         const int texture = s.workingModel.triangles[t].texture;
         if (texture == slot)

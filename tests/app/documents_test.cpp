@@ -10,6 +10,7 @@
 #include "app/documents_fixture.h"
 #include "model/model_test_support.h"
 #include "edit/texture_remap.h"
+#include "edit/undo.h"
 
 using namespace docs_test;
 
@@ -241,8 +242,13 @@ TEST_F(DocumentsTest, OpenResetsStatesAndViewsAndKeepsUndo) {
     state.viewports[BottomLeft].rotation = Vec3(270, 90, 0);
     cursor.dragTotal = Vec3(3, 4, 0);
     state.displayRotation = Vec3(10, 0, 20);
-    state.undo.undoTop = 0;
-    state.undo.snapshots[0].workingModel.points.resize(7);
+    {
+        // One undo step holding a model of seven points.
+        EditorState other;
+        other.workingModel.Point_Set_Count(7);
+        PushUndoSnapshot(other);
+        state.undo = other.undo;
+    }
 
     engine.Texture_Load(Image("old.png", Qt::green), -1);
     ToggleEditTexture(ctx);
@@ -268,7 +274,7 @@ TEST_F(DocumentsTest, OpenResetsStatesAndViewsAndKeepsUndo) {
     EXPECT_EQ(cursor.dragTotal.x, 0.0f);
     EXPECT_EQ(state.displayRotation.z, 0.0f);
     EXPECT_EQ(state.undo.undoTop, 0);
-    EXPECT_EQ(state.undo.snapshots[0].workingModel.Point_Get_Count(), 7);
+    EXPECT_EQ(UndoStepModel(state.undo, 0).Point_Get_Count(), 7);
 
     const std::string log = Log();
     EXPECT_TRUE(HasRecord(log, "OnFileOpen [" + path + "]"));
