@@ -2,9 +2,12 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "app/batched_draw.h"
+#include "app/frame_layers.h"
 #include "app/viewports.h"
 #include "edit/selection.h"
 #include "engine/model_draw.h"
@@ -39,11 +42,12 @@ void DrawEachTriangle(EditorContext& ctx, const CKestruneModel& model, const Tri
     }
 }
 
-void ModelByMode(EditorContext& ctx, CKestruneModel& model, int index, DrawPath path, bool mirrorY) {
+void ModelByMode(EditorContext& ctx, CKestruneModel& model, int index, DrawPath path,
+                 bool mirrorY) {
     EditorState& s = ctx.state;
     const ViewportState& v = s.viewports[index];
     const TriangleFilter filter{s.triangleState, s.checkMeshesMode, s.checkedGroup};
-    const bool batched = path == DrawPath::Batched;
+    const bool batched = path != DrawPath::PerTriangle;
 
     if (v.renderMode == Flat || ctx.engine.Texture_Count() == 0) {
         // White front faces, grey back faces, black edges.
@@ -58,7 +62,8 @@ void ModelByMode(EditorContext& ctx, CKestruneModel& model, int index, DrawPath 
             glPolygonMode(GL_FRONT, pass.front);
             glPolygonMode(GL_BACK, pass.back);
             if (batched) {
-                BatchDrawTriangles(model, filter, FaceTexturing::Off, pass.colour, mirrorY, ctx.engine);
+                BatchDrawTriangles(model, filter, FaceTexturing::Off, pass.colour, mirrorY,
+                                   ctx.engine);
             } else {
                 SetPointColours(model, *pass.colour);
                 DrawEachTriangle(ctx, model, filter, false);
@@ -68,7 +73,8 @@ void ModelByMode(EditorContext& ctx, CKestruneModel& model, int index, DrawPath 
         if (batched) SetPointColours(model, s.colourBlack);
     } else if (v.renderMode == Texture) {
         if (batched)
-            BatchDrawTriangles(model, filter, FaceTexturing::PerTriangle, nullptr, mirrorY, ctx.engine);
+            BatchDrawTriangles(model, filter, FaceTexturing::PerTriangle, nullptr, mirrorY,
+                               ctx.engine);
         else
             DrawEachTriangle(ctx, model, filter, true);
     } else {
@@ -81,7 +87,8 @@ void ModelByMode(EditorContext& ctx, CKestruneModel& model, int index, DrawPath 
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
 }
 
-void PointMarkers(EditorContext& ctx, CKestruneModel& model, int index, DrawPath path, bool mirrorY) {
+void PointMarkers(EditorContext& ctx, CKestruneModel& model, int index, DrawPath path,
+                  bool mirrorY) {
     EditorState& s = ctx.state;
     const ViewportState& v = s.viewports[index];
     const bool points = v.showPoints == 1 && s.checkMeshesMode == 0;
@@ -91,15 +98,17 @@ void PointMarkers(EditorContext& ctx, CKestruneModel& model, int index, DrawPath
     glPolygonMode(GL_FRONT, GL_POINT);
     glPolygonMode(GL_BACK, GL_POINT);
     glDisable(GL_TEXTURE_2D);
-    if (path == DrawPath::Batched) {
+    if (path != DrawPath::PerTriangle) {
         BatchDrawMarkers(model, s.pointState, s.triangleState, points, triangles, mirrorY);
     } else {
         glBegin(GL_POINTS);
         if (points) {
             for (size_t k = 0; k < model.points.size(); ++k) {
                 const int32_t state = StateAt(s.pointState, k);
-                if (state == 0) glColor3f(0.0f, 1.0f, 1.0f);
-                else glColor3f(1.0f, 0.0f, 0.0f);
+                if (state == 0)
+                    glColor3f(0.0f, 1.0f, 1.0f);
+                else
+                    glColor3f(1.0f, 0.0f, 0.0f);
                 const Vec3& p = model.points[k].position;
                 if (state != Hidden) glVertex3f(p.x, p.y, p.z);
             }
@@ -107,8 +116,10 @@ void PointMarkers(EditorContext& ctx, CKestruneModel& model, int index, DrawPath
         if (triangles) {
             for (size_t k = 0; k < model.triangles.size(); ++k) {
                 const int32_t state = StateAt(s.triangleState, k);
-                if (state == 0) glColor3f(0.0f, 1.0f, 1.0f);
-                else glColor3f(1.0f, 0.0f, 0.0f);
+                if (state == 0)
+                    glColor3f(0.0f, 1.0f, 1.0f);
+                else
+                    glColor3f(1.0f, 0.0f, 0.0f);
                 const Vec3& c = model.triangles[k].center;
                 if (state != Hidden) glVertex3f(c.x, c.y, c.z);
             }
@@ -154,14 +165,15 @@ void TextureUVs(EditorContext& ctx, DrawPath path) {
     glPolygonMode(GL_BACK, GL_POINT);
     glDisable(GL_TEXTURE_2D);
     glColor3f(1.0f, 0.0f, 0.0f);
-    if (path == DrawPath::Batched) {
+    if (path != DrawPath::PerTriangle) {
         BatchDrawUVMarkers(s.workingModel, s.triangleState);
     } else {
         glBegin(GL_POINTS);
         const auto& triangles = s.workingModel.triangles;
         for (size_t i = 0; i < triangles.size(); ++i) {
             if (StateAt(s.triangleState, i) != Selected) continue;
-            for (int k = 0; k < 3; ++k) glVertex3f(triangles[i].uv[k].x, triangles[i].uv[k].y, 0.0f);
+            for (int k = 0; k < 3; ++k)
+                glVertex3f(triangles[i].uv[k].x, triangles[i].uv[k].y, 0.0f);
         }
         glEnd();
     }
@@ -222,26 +234,38 @@ struct AxisLabel {
 
 const AxisLabel& AxisLabelOf(int index) {
     static const AxisLabel kLabels[3] = {
-        {false, true,
+        {false,
+         true,
          {
-             {0.05f, -0.08f, 0.26f, -0.08f}, {0.08f, -0.05f, 0.08f, -0.26f},  // strokes
-             {0.29f, -0.05f, 0.33f, -0.11f}, {0.33f, -0.05f, 0.29f, -0.11f},  // X
-             {0.06f, -0.29f, 0.10f, -0.29f}, {0.10f, -0.29f, 0.06f, -0.35f},  // Z
+             {0.05f, -0.08f, 0.26f, -0.08f},
+             {0.08f, -0.05f, 0.08f, -0.26f},  // strokes
+             {0.29f, -0.05f, 0.33f, -0.11f},
+             {0.33f, -0.05f, 0.29f, -0.11f},  // X
+             {0.06f, -0.29f, 0.10f, -0.29f},
+             {0.10f, -0.29f, 0.06f, -0.35f},  // Z
              {0.06f, -0.35f, 0.10f, -0.35f},
          }},
-        {true, true,
+        {true,
+         true,
          {
-             {-0.05f, -0.08f, -0.26f, -0.08f}, {-0.08f, -0.05f, -0.08f, -0.26f},  // strokes
-             {-0.33f, -0.05f, -0.29f, -0.11f}, {-0.29f, -0.05f, -0.33f, -0.11f},  // X
-             {-0.10f, -0.29f, -0.08f, -0.32f}, {-0.06f, -0.29f, -0.08f, -0.32f},  // Y
+             {-0.05f, -0.08f, -0.26f, -0.08f},
+             {-0.08f, -0.05f, -0.08f, -0.26f},  // strokes
+             {-0.33f, -0.05f, -0.29f, -0.11f},
+             {-0.29f, -0.05f, -0.33f, -0.11f},  // X
+             {-0.10f, -0.29f, -0.08f, -0.32f},
+             {-0.06f, -0.29f, -0.08f, -0.32f},  // Y
              {-0.08f, -0.32f, -0.08f, -0.35f},
          }},
-        {false, false,
+        {false,
+         false,
          {
-             {0.05f, 0.08f, 0.26f, 0.08f}, {0.08f, 0.05f, 0.08f, 0.26f},  // strokes
-             {0.29f, 0.11f, 0.31f, 0.08f}, {0.33f, 0.11f, 0.31f, 0.08f},  // Y
+             {0.05f, 0.08f, 0.26f, 0.08f},
+             {0.08f, 0.05f, 0.08f, 0.26f},  // strokes
+             {0.29f, 0.11f, 0.31f, 0.08f},
+             {0.33f, 0.11f, 0.31f, 0.08f},  // Y
              {0.31f, 0.08f, 0.31f, 0.05f},
-             {0.06f, 0.35f, 0.10f, 0.35f}, {0.10f, 0.35f, 0.06f, 0.29f},  // Z
+             {0.06f, 0.35f, 0.10f, 0.35f},
+             {0.10f, 0.35f, 0.06f, 0.29f},  // Z
              {0.06f, 0.29f, 0.10f, 0.29f},
          }},
     };
@@ -277,7 +301,298 @@ void DrawAxisLabels(const EditorState& s, int index) {
 
 }  // namespace
 
-void repaint(EditorContext& ctx) { repaint(ctx, DrawPath::Batched); }
+namespace {
+
+// More changed markers than this in one frame: drawing the views in full is as cheap.
+constexpr size_t kMaxRecoloured = 1024;
+// A 6-pixel marker covers up to 3 pixels either side of its centre; the box a changed marker
+// is redrawn in, and how far from it another marker may still reach into it, with a pixel to
+// spare for rounding.
+constexpr int kBoxHalf = 5;
+constexpr int kReach = kBoxHalf + 5;
+
+// What the layered frame found out before drawing the views.
+struct LayeredFrame {
+    LayerInputs inputs;
+    bool redrawAll = false;                   // no kept picture may be used this frame
+    std::vector<uint32_t> points, triangles;  // markers whose colour changed since the last frame
+    bool white = false;  // every point colour of both models is already colourWhite
+};
+
+// Marker classes now against those the kept pictures show: the changed ones are listed; a
+// marker that appears or disappears (hidden) needs the model under it, so all views redraw.
+void CompareMarkers(FrameLayers& layers, const EditorState& s, LayeredFrame& f) {
+    const size_t np = s.workingModel.points.size(), nt = s.workingModel.triangles.size();
+    auto classOf = [](const std::vector<int32_t>& states, size_t k) {
+        return MarkerClass(k < states.size() ? states[k] : Normal);
+    };
+    const bool comparable = layers.classesValid && layers.pointClasses.size() == np &&
+                            layers.triangleClasses.size() == nt;
+    if (!comparable) f.redrawAll = true;
+    layers.pointClasses.resize(np);
+    layers.triangleClasses.resize(nt);
+    auto compare = [&](std::vector<uint8_t>& kept, const std::vector<int32_t>& states, size_t n,
+                       std::vector<uint32_t>& changed) {
+        for (size_t k = 0; k < n; ++k) {
+            const uint8_t now = classOf(states, k);
+            if (now == kept[k]) continue;
+            if (now == 2 || kept[k] == 2) f.redrawAll = true;
+            if (!f.redrawAll && changed.size() <= kMaxRecoloured)
+                changed.push_back(static_cast<uint32_t>(k));
+            kept[k] = now;
+        }
+    };
+    compare(layers.pointClasses, s.pointState, np, f.points);
+    compare(layers.triangleClasses, s.triangleState, nt, f.triangles);
+    if (f.points.size() + f.triangles.size() > kMaxRecoloured) f.redrawAll = true;
+    layers.classesValid = true;
+}
+
+// Window position of a model-space vertex under the current matrices and view rectangle.
+struct Projector {
+    double m[16];
+    double x0, y0, w, h;
+    Projector(const ViewRect& r) : x0(r.x0), y0(r.y0), w(r.x1 - r.x0), h(r.y1 - r.y0) {
+        double mv[16], pr[16];
+        glGetDoublev(GL_MODELVIEW_MATRIX, mv);
+        glGetDoublev(GL_PROJECTION_MATRIX, pr);
+        for (int c = 0; c < 4; ++c)
+            for (int r2 = 0; r2 < 4; ++r2) {
+                double sum = 0;
+                for (int k = 0; k < 4; ++k) sum += pr[k * 4 + r2] * mv[c * 4 + k];
+                m[c * 4 + r2] = sum;
+            }
+    }
+    void operator()(float px, float py, float pz, double& wx, double& wy) const {
+        const double cx = m[0] * px + m[4] * py + m[8] * pz + m[12];
+        const double cy = m[1] * px + m[5] * py + m[9] * pz + m[13];
+        const double cw = m[3] * px + m[7] * py + m[11] * pz + m[15];
+        wx = x0 + (cx / cw + 1.0) * 0.5 * w;
+        wy = y0 + (cy / cw + 1.0) * 0.5 * h;
+    }
+};
+
+struct Box {
+    int x0, y0, x1, y1;  // inclusive pixels
+};
+
+// Redraws, on the kept picture just copied back, the markers whose colour changed. Each changed
+// marker's box is redrawn with the scissor on it: every marker that reaches into the box, in
+// the order the full drawing uses, with the depth test against the kept depth. Exactly the
+// fragments that won there before win again, now in their new colours. False when nothing in
+// this view changed.
+bool RecolourMarkers(EditorContext& ctx, const CKestruneModel& model, int index, bool mirrorY,
+                     const LayeredFrame& f, const ViewRect& rect) {
+    const EditorState& s = ctx.state;
+    const ViewportState& v = s.viewports[index];
+    const bool points = v.showPoints == 1 && s.checkMeshesMode == 0;
+    const bool triangles = v.showTriangles == 1 && s.checkMeshesMode == 0;
+    if ((!points || f.points.empty()) && (!triangles || f.triangles.empty())) return false;
+
+    const Projector project(rect);
+    const float ySign = mirrorY ? -1.0f : 1.0f;
+    auto pointAt = [&](uint32_t k, double& x, double& y) {
+        const Vec3& p = model.points[k].position;
+        project(p.x, ySign * p.y, p.z, x, y);
+    };
+    auto centreAt = [&](uint32_t k, double& x, double& y) {
+        const Vec3& c = model.triangles[k].center;
+        project(c.x, c.y, c.z, x, y);
+    };
+
+    std::vector<Box> boxes;
+    auto addBox = [&](double x, double y) {
+        if (!std::isfinite(x) || !std::isfinite(y)) return;
+        const double fx = std::floor(x), fy = std::floor(y);
+        if (fx < rect.x0 - kReach || fx > rect.x1 + kReach || fy < rect.y0 - kReach ||
+            fy > rect.y1 + kReach)
+            return;
+        Box b{static_cast<int>(fx) - kBoxHalf, static_cast<int>(fy) - kBoxHalf,
+              static_cast<int>(fx) + kBoxHalf, static_cast<int>(fy) + kBoxHalf};
+        b.x0 = std::max(b.x0, rect.x0);
+        b.y0 = std::max(b.y0, rect.y0);
+        b.x1 = std::min(b.x1, rect.x1 - 1);
+        b.y1 = std::min(b.y1, rect.y1 - 1);
+        if (b.x0 <= b.x1 && b.y0 <= b.y1) boxes.push_back(b);
+    };
+    double x, y;
+    if (points)
+        for (uint32_t k : f.points)
+            if (k < model.points.size()) {
+                pointAt(k, x, y);
+                addBox(x, y);
+            }
+    if (triangles)
+        for (uint32_t k : f.triangles)
+            if (k < model.triangles.size()) {
+                centreAt(k, x, y);
+                addBox(x, y);
+            }
+    if (boxes.empty()) return false;
+
+    // Cells of 16 pixels over the rectangle and the reach around it, marked where some box
+    // could be touched: one pass over the markers finds the few that matter.
+    constexpr int kCell = 16;
+    const int gx0 = rect.x0 - kReach, gy0 = rect.y0 - kReach;
+    const int cols = (rect.x1 - rect.x0 + 2 * kReach) / kCell + 1;
+    const int rows = (rect.y1 - rect.y0 + 2 * kReach) / kCell + 1;
+    std::vector<uint8_t> marked(static_cast<size_t>(cols) * rows, 0);
+    for (const Box& b : boxes) {
+        const int c0 = std::max(0, (b.x0 - kReach - gx0) / kCell);
+        const int c1 = std::min(cols - 1, (b.x1 + kReach - gx0) / kCell);
+        const int r0 = std::max(0, (b.y0 - kReach - gy0) / kCell);
+        const int r1 = std::min(rows - 1, (b.y1 + kReach - gy0) / kCell);
+        for (int r = r0; r <= r1; ++r)
+            for (int c = c0; c <= c1; ++c) marked[static_cast<size_t>(r) * cols + c] = 1;
+    }
+    struct Candidate {
+        uint32_t index;
+        float x, y;
+    };
+    std::vector<Candidate> nearPoints, nearCentres;
+    auto consider = [&](uint32_t k, double cx, double cy, std::vector<Candidate>& out) {
+        if (!(cx >= gx0 && cy >= gy0)) return;
+        const double c = std::floor((cx - gx0) / kCell), r = std::floor((cy - gy0) / kCell);
+        if (c >= cols || r >= rows) return;
+        if (marked[static_cast<size_t>(r) * cols + static_cast<size_t>(c)])
+            out.push_back({k, static_cast<float>(cx), static_cast<float>(cy)});
+    };
+    const std::vector<int32_t>& ps = s.pointState;
+    const std::vector<int32_t>& ts = s.triangleState;
+    if (points)
+        for (uint32_t k = 0, n = static_cast<uint32_t>(model.points.size()); k < n; ++k) {
+            if (k < ps.size() && ps[k] == Hidden) continue;
+            pointAt(k, x, y);
+            consider(k, x, y, nearPoints);
+        }
+    if (triangles)
+        for (uint32_t k = 0, n = static_cast<uint32_t>(model.triangles.size()); k < n; ++k) {
+            if (k < ts.size() && ts[k] == Hidden) continue;
+            centreAt(k, x, y);
+            consider(k, x, y, nearCentres);
+        }
+
+    glPointSize(6.0f);
+    glPolygonMode(GL_FRONT, GL_POINT);
+    glPolygonMode(GL_BACK, GL_POINT);
+    glDisable(GL_TEXTURE_2D);
+    std::vector<uint32_t> boxPoints, boxCentres;
+    auto reaches = [](const Candidate& c, const Box& b) {
+        return c.x >= b.x0 - kReach && c.x <= b.x1 + 1 + kReach && c.y >= b.y0 - kReach &&
+               c.y <= b.y1 + 1 + kReach;
+    };
+    for (const Box& b : boxes) {
+        boxPoints.clear();
+        boxCentres.clear();
+        for (const Candidate& c : nearPoints)
+            if (reaches(c, b)) boxPoints.push_back(c.index);
+        for (const Candidate& c : nearCentres)
+            if (reaches(c, b)) boxCentres.push_back(c.index);
+        glScissor(b.x0, b.y0, b.x1 - b.x0 + 1, b.y1 - b.y0 + 1);
+        BatchDrawMarkerSubset(model, ps, ts, boxPoints, boxCentres, mirrorY);
+    }
+    glScissor(rect.x0, rect.y0, rect.x1 - rect.x0, rect.y1 - rect.y0);
+    glEnable(GL_TEXTURE_2D);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    return true;
+}
+
+void MakeColoursWhite(EditorState& s, LayeredFrame& f) {
+    if (f.white) return;
+    SetPointColours(s.workingModel, s.colourWhite);
+    SetPointColours(s.displayModel, s.colourWhite);
+    f.white = true;
+}
+
+void DrawViewportLayered(EditorContext& ctx, int index, FrameLayers& layers, LayeredFrame& f) {
+    EditorState& s = ctx.state;
+    const ViewportState& v = s.viewports[index];
+    const ViewRect rect = CanvasRectangle(s, index);
+    if (index == TopLeft && s.editTextureMode != 0) {
+        // A quad and the selected triangles' texture coordinates: cheap, drawn every time.
+        layers.Forget(index);
+        DrawEditTextureView(ctx, DrawPath::Batched);
+        DrawAxisLabels(s, index);
+        return;
+    }
+    if (index == BottomRight) glLoadIdentity();
+    ApplyCamera(v);
+    CKestruneModel& model = index == BottomRight ? s.displayModel : s.workingModel;
+    const bool mirror = index == BottomLeft;
+    const uint64_t key = ViewLayerKey(ctx, f.inputs, index);
+    if (!f.redrawAll && layers.Restore(index, rect, key)) {
+        if (RecolourMarkers(ctx, model, index, mirror, f, rect)) layers.Capture(index, rect, key);
+        // The point colours the full drawing of this view would leave behind.
+        MakeColoursWhite(s, f);
+    } else {
+        ModelByMode(ctx, model, index, DrawPath::Batched, mirror);
+        PointMarkers(ctx, model, index, DrawPath::Batched, mirror);
+        f.white = true;
+        layers.Capture(index, rect, key);
+    }
+    if (index == BottomRight && s.rectSelecting == 1) DrawSelectionRectangle(s);
+    DrawAxisLabels(s, index);
+}
+
+// Each view draws only inside its own rectangle: a 6-pixel marker or an edge line at a view's
+// border would otherwise reach into the neighbouring view or the separator lines.
+void ScissorToView(const EditorState& s, int index) {
+    const ViewRect r = CanvasRectangle(s, index);
+    if (r.x1 < r.x0 || r.y1 < r.y0) return;
+    glScissor(r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0);
+    glEnable(GL_SCISSOR_TEST);
+}
+
+void PrepareDisplayModel(EditorState& s) {
+    s.displayModel.Copy_From(s.workingModel);
+    s.displayModel.Rotate_Z(s.displayRotation.y);
+    s.displayModel.Rotate_X(s.displayRotation.x);
+    s.displayModel.Update_Centers();
+}
+
+void RepaintLayered(EditorContext& ctx) {
+    EditorState& s = ctx.state;
+    const uint64_t working = ModelDigest(s.workingModel);
+    s.lastFrameDigest = FrameDigestFrom(ctx, working);
+    FrameLayers& layers = LayersOf(s);
+    LayeredFrame f;
+    f.inputs = ComputeLayerInputs(ctx, working);
+
+    // The turned copy depends on the working model and the turn only; it is made again when
+    // either changed or when anything else touched it since the last frame.
+    const bool keepDisplay = layers.displayValid && layers.displaySource == f.inputs.display &&
+                             ModelDigest(s.displayModel) == layers.displayDigest;
+    if (!keepDisplay) PrepareDisplayModel(s);
+    updateHover(s);
+
+    const bool usable = layers.Begin();
+    if (usable) {
+        CompareMarkers(layers, s, f);
+    } else {
+        layers.ForgetAll();
+        f.redrawAll = true;
+    }
+    for (int index = TopLeft; index <= BottomRight; ++index) {
+        layoutViewport(s, index);
+        ScissorToView(s, index);
+        if (usable) {
+            DrawViewportLayered(ctx, index, layers, f);
+        } else {
+            drawViewport(ctx, index, DrawPath::Batched);
+        }
+        glDisable(GL_SCISSOR_TEST);
+    }
+    if (usable) layers.End();
+    if (!keepDisplay) {
+        layers.displaySource = f.inputs.display;
+        layers.displayDigest = ModelDigest(s.displayModel);
+        layers.displayValid = true;
+    }
+}
+
+}  // namespace
+
+void repaint(EditorContext& ctx) { repaint(ctx, DrawPath::Layered); }
 void drawViewport(EditorContext& ctx, int index) { drawViewport(ctx, index, DrawPath::Batched); }
 void drawModelByMode(EditorContext& ctx, CKestruneModel& model, int index) {
     drawModelByMode(ctx, model, index, DrawPath::Batched);
@@ -290,17 +605,25 @@ void drawTextureUVs(EditorContext& ctx) { drawTextureUVs(ctx, DrawPath::Batched)
 void repaint(EditorContext& ctx, DrawPath path) {
     EditorState& s = ctx.state;
     if (DrawingAreaEmpty(s)) return;
+    if (path == DrawPath::Layered) {
+        RepaintLayered(ctx);
+        return;
+    }
     s.lastFrameDigest = FrameDigest(ctx);
-    s.displayModel.Copy_From(s.workingModel);
-    s.displayModel.Rotate_Z(s.displayRotation.y);
-    s.displayModel.Rotate_X(s.displayRotation.x);
-    s.displayModel.Update_Centers();
+    PrepareDisplayModel(s);
     updateHover(s);
     for (int index = TopLeft; index <= BottomRight; ++index) {
         layoutViewport(s, index);
+        ScissorToView(s, index);
         drawViewport(ctx, index, path);
+        glDisable(GL_SCISSOR_TEST);
     }
     // The platform shows the finished image (Qt swaps the buffers after the paint).
+}
+
+size_t KeptLayerBytes(const EditorContext& ctx) {
+    const auto& layers = ctx.state.frameLayers;
+    return layers ? layers->PictureBytes() + layers->ClassBytes() : 0;
 }
 
 void drawViewport(EditorContext& ctx, int index, DrawPath path) {
