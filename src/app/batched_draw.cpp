@@ -73,6 +73,7 @@ void BatchDrawTriangles(const CKestruneModel& model, const TriangleFilter& filte
     // A run is a stretch of triangles drawn with one texture state: -1 untextured, else a slot.
     bool inRun = false;
     int32_t runTexture = -1;
+    bool stray = false;  // object 0 is bound while the engine names another current texture
     auto beginRun = [&](int32_t texture) {
         if (texture == -1) {
             glDisable(GL_TEXTURE_2D);
@@ -80,9 +81,11 @@ void BatchDrawTriangles(const CKestruneModel& model, const TriangleFilter& filte
         } else {
             glEnable(GL_TEXTURE_2D);
             const int current = engine.Texture_Get_Current();
-            if (current != texture || current == -1) {
+            if (stray || current != texture || current == -1) {
                 glBindTexture(GL_TEXTURE_2D, engine.Texture_Get_Data(texture));
                 engine.Texture_Set_Current(texture);
+                // A slot past the table binds object 0 but cannot become the current texture.
+                stray = texture < 0 || texture >= engine.Texture_Count();
             }
             glEnableClientState(GL_TEXTURE_COORD_ARRAY);
         }
@@ -121,6 +124,11 @@ void BatchDrawTriangles(const CKestruneModel& model, const TriangleFilter& filte
         }
     }
     DrawFaceChunk(out, count, inRun && runTexture != -1);
+    // Leave the binding as the engine's current texture says, so what the next view or frame
+    // shows does not depend on what was drawn before.
+    const int current = engine.Texture_Get_Current();
+    if (stray && current >= 0 && current < engine.Texture_Count())
+        glBindTexture(GL_TEXTURE_2D, engine.Texture_Get_Data(current));
 
     glDisableClientState(GL_TEXTURE_COORD_ARRAY);
     glDisableClientState(GL_COLOR_ARRAY);
