@@ -155,10 +155,16 @@ bool FrameLayers::Blit(unsigned readFbo, unsigned drawFbo, int sx, int sy, int d
     return ok;
 }
 
+bool FrameLayers::Has(int view, const ViewRect& r, uint64_t key) const {
+    const Surface& s = views[view];
+    return supported && s.valid && s.key == key && s.width == r.x1 - r.x0 &&
+           s.height == r.y1 - r.y0;
+}
+
 bool FrameLayers::Restore(int view, const ViewRect& r, uint64_t key) {
     Surface& s = views[view];
     const int w = r.x1 - r.x0, h = r.y1 - r.y0;
-    if (!supported || !s.valid || s.key != key || s.width != w || s.height != h) return false;
+    if (!Has(view, r, key)) return false;
     if (!glIsFramebuffer(s.fbo)) {
         s = Surface{};
         return false;
@@ -175,6 +181,19 @@ void FrameLayers::Capture(int view, const ViewRect& r, uint64_t key) {
     if (!Blit(static_cast<unsigned>(drawTarget), s.fbo, r.x0, r.y0, 0, 0, w, h)) return;
     s.key = key;
     s.valid = true;
+}
+
+void FrameLayers::Update(int view, const ViewRect& r, const std::vector<ViewRect>& regions) {
+    Surface& s = views[view];
+    if (!supported || !s.valid) return;
+    for (const ViewRect& g : regions) {
+        if (g.x1 <= g.x0 || g.y1 <= g.y0) continue;
+        if (!Blit(static_cast<unsigned>(drawTarget), s.fbo, g.x0, g.y0, g.x0 - r.x0, g.y0 - r.y0,
+                  g.x1 - g.x0, g.y1 - g.y0)) {
+            s.valid = false;
+            return;
+        }
+    }
 }
 
 FrameLayers& LayersOf(EditorState& state) {

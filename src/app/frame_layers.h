@@ -44,8 +44,13 @@ struct FrameLayers {
     // Copies the kept picture of `view` into rectangle r of the bound framebuffer when it was
     // made under `key` for a rectangle of the same size; false otherwise (nothing copied).
     bool Restore(int view, const ViewRect& r, uint64_t key);
+    // True when Restore would find a picture for these.
+    bool Has(int view, const ViewRect& r, uint64_t key) const;
     // Keeps what rectangle r of the bound framebuffer shows now as the picture of `view`.
     void Capture(int view, const ViewRect& r, uint64_t key);
+    // Keeps the parts `regions` (inside r) of what r shows now in the picture of `view`, which
+    // Restore has just put back.
+    void Update(int view, const ViewRect& r, const std::vector<ViewRect>& regions);
     void Forget(int view);
     void ForgetAll();
     // Bytes held by the kept pictures (GL renderbuffers) and by the marker classes.

@@ -305,11 +305,11 @@ namespace {
 
 // More changed markers than this in one frame: drawing the views in full is as cheap.
 constexpr size_t kMaxRecoloured = 1024;
-// A 6-pixel marker covers up to 3 pixels either side of its centre; the box a changed marker
-// is redrawn in, and how far from it another marker may still reach into it, with a pixel to
-// spare for rounding.
-constexpr int kBoxHalf = 5;
-constexpr int kReach = kBoxHalf + 5;
+// A 6-pixel marker covers the pixels whose centres lie within 3 of its own: the box a changed
+// marker is redrawn in, and how far outside a box another marker may lie and still reach into
+// it, each with a pixel to spare for rounding.
+constexpr int kBoxHalf = 4;
+constexpr int kReach = 4;
 
 // What the layered frame found out before drawing the views.
 struct LayeredFrame {
@@ -364,11 +364,11 @@ struct Projector {
             }
     }
     void operator()(float px, float py, float pz, double& wx, double& wy) const {
+        // The views' projections are orthographic: no division by w.
         const double cx = m[0] * px + m[4] * py + m[8] * pz + m[12];
         const double cy = m[1] * px + m[5] * py + m[9] * pz + m[13];
-        const double cw = m[3] * px + m[7] * py + m[11] * pz + m[15];
-        wx = x0 + (cx / cw + 1.0) * 0.5 * w;
-        wy = y0 + (cy / cw + 1.0) * 0.5 * h;
+        wx = x0 + (cx + 1.0) * 0.5 * w;
+        wy = y0 + (cy + 1.0) * 0.5 * h;
     }
 };
 
@@ -382,7 +382,7 @@ struct Box {
 // fragments that won there before win again, now in their new colours. False when nothing in
 // this view changed.
 bool RecolourMarkers(EditorContext& ctx, const CKestruneModel& model, int index, bool mirrorY,
-                     const LayeredFrame& f, const ViewRect& rect) {
+                     const LayeredFrame& f, const ViewRect& rect, std::vector<ViewRect>& redrawn) {
     const EditorState& s = ctx.state;
     const ViewportState& v = s.viewports[index];
     const bool points = v.showPoints == 1 && s.checkMeshesMode == 0;
@@ -429,6 +429,22 @@ bool RecolourMarkers(EditorContext& ctx, const CKestruneModel& model, int index,
                 addBox(x, y);
             }
     if (boxes.empty()) return false;
+    // Boxes that overlap are redrawn as one: each pixel then sees its markers once.
+    for (bool merged = true; merged;) {
+        merged = false;
+        for (size_t i = 0; i < boxes.size() && !merged; ++i)
+            for (size_t j = i + 1; j < boxes.size(); ++j) {
+                Box& a = boxes[i];
+                const Box& b = boxes[j];
+                if (a.x0 > b.x1 + 1 || b.x0 > a.x1 + 1 || a.y0 > b.y1 + 1 || b.y0 > a.y1 + 1)
+                    continue;
+                a = {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1),
+                     std::max(a.y1, b.y1)};
+                boxes.erase(boxes.begin() + static_cast<std::ptrdiff_t>(j));
+                merged = true;
+                break;
+            }
+    }
 
     // Cells of 16 pixels over the rectangle and the reach around it, marked where some box
     // could be touched: one pass over the markers finds the few that matter.
@@ -445,13 +461,21 @@ bool RecolourMarkers(EditorContext& ctx, const CKestruneModel& model, int index,
         for (int r = r0; r <= r1; ++r)
             for (int c = c0; c <= c1; ++c) marked[static_cast<size_t>(r) * cols + c] = 1;
     }
+    // Markers outside the boxes' common bounds and reach are passed over at once.
+    double bx0 = rect.x1, by0 = rect.y1, bx1 = rect.x0, by1 = rect.y0;
+    for (const Box& b : boxes) {
+        bx0 = std::min<double>(bx0, b.x0 - kReach);
+        by0 = std::min<double>(by0, b.y0 - kReach);
+        bx1 = std::max<double>(bx1, b.x1 + 1 + kReach);
+        by1 = std::max<double>(by1, b.y1 + 1 + kReach);
+    }
     struct Candidate {
         uint32_t index;
         float x, y;
     };
     std::vector<Candidate> nearPoints, nearCentres;
     auto consider = [&](uint32_t k, double cx, double cy, std::vector<Candidate>& out) {
-        if (!(cx >= gx0 && cy >= gy0)) return;
+        if (!(cx >= bx0 && cx <= bx1 && cy >= by0 && cy <= by1)) return;
         const double c = std::floor((cx - gx0) / kCell), r = std::floor((cy - gy0) / kCell);
         if (c >= cols || r >= rows) return;
         if (marked[static_cast<size_t>(r) * cols + static_cast<size_t>(c)])
@@ -494,6 +518,7 @@ bool RecolourMarkers(EditorContext& ctx, const CKestruneModel& model, int index,
     glScissor(rect.x0, rect.y0, rect.x1 - rect.x0, rect.y1 - rect.y0);
     glEnable(GL_TEXTURE_2D);
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    for (const Box& b : boxes) redrawn.push_back({b.x0, b.y0, b.x1 + 1, b.y1 + 1});
     return true;
 }
 
@@ -504,27 +529,61 @@ void MakeColoursWhite(EditorState& s, LayeredFrame& f) {
     f.white = true;
 }
 
+void ScissorToView(const EditorState& s, int index);
+
+// What layoutViewport does but the clear: the kept picture about to be copied back covers
+// every pixel of the view's rectangle, colour, depth and stencil.
+void LayoutKeptViewport(EditorState& s, int index) {
+    ComputeExtents(s, index);
+    const ViewportState& v = s.viewports[index];
+    glClearColor(0.0f, 0.0f, 0.0f, 0.5f);
+    const ViewRect r = CanvasRectangle(s, index);
+    glViewport(r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(v.left, v.right, v.bottom, v.top, -1000.0, 1000.0);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+}
+
 void DrawViewportLayered(EditorContext& ctx, int index, FrameLayers& layers, LayeredFrame& f) {
     EditorState& s = ctx.state;
     const ViewportState& v = s.viewports[index];
     const ViewRect rect = CanvasRectangle(s, index);
     if (index == TopLeft && s.editTextureMode != 0) {
         // A quad and the selected triangles' texture coordinates: cheap, drawn every time.
+        layoutViewport(s, index);
+        ScissorToView(s, index);
         layers.Forget(index);
         DrawEditTextureView(ctx, DrawPath::Batched);
         DrawAxisLabels(s, index);
         return;
     }
+    const uint64_t key = ViewLayerKey(ctx, f.inputs, index);
+    const bool kept = !f.redrawAll && layers.Has(index, rect, key);
+    if (kept) {
+        LayoutKeptViewport(s, index);
+    } else {
+        layoutViewport(s, index);
+    }
+    ScissorToView(s, index);
     if (index == BottomRight) glLoadIdentity();
     ApplyCamera(v);
     CKestruneModel& model = index == BottomRight ? s.displayModel : s.workingModel;
     const bool mirror = index == BottomLeft;
-    const uint64_t key = ViewLayerKey(ctx, f.inputs, index);
-    if (!f.redrawAll && layers.Restore(index, rect, key)) {
-        if (RecolourMarkers(ctx, model, index, mirror, f, rect)) layers.Capture(index, rect, key);
+    if (kept && layers.Restore(index, rect, key)) {
+        std::vector<ViewRect> redrawn;
+        if (RecolourMarkers(ctx, model, index, mirror, f, rect, redrawn))
+            layers.Update(index, rect, redrawn);
         // The point colours the full drawing of this view would leave behind.
         MakeColoursWhite(s, f);
     } else {
+        if (kept) {
+            // The copy failed: the clear layoutViewport would have made, then the full drawing.
+            glClearColor(0.0f, 0.5f, 0.5f, 1.0f);
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            glClearColor(0.0f, 0.0f, 0.0f, 0.5f);
+        }
         ModelByMode(ctx, model, index, DrawPath::Batched, mirror);
         PointMarkers(ctx, model, index, DrawPath::Batched, mirror);
         f.white = true;
@@ -573,11 +632,11 @@ void RepaintLayered(EditorContext& ctx) {
         f.redrawAll = true;
     }
     for (int index = TopLeft; index <= BottomRight; ++index) {
-        layoutViewport(s, index);
-        ScissorToView(s, index);
         if (usable) {
             DrawViewportLayered(ctx, index, layers, f);
         } else {
+            layoutViewport(s, index);
+            ScissorToView(s, index);
             drawViewport(ctx, index, DrawPath::Batched);
         }
         glDisable(GL_SCISSOR_TEST);
