@@ -64,6 +64,8 @@ struct FrameLayers {
     // frame, so an unchanged copy is not made again.
     uint64_t displaySource = 0, displayDigest = 0;
     bool displayValid = false;
+    // How many views the last frame drew in full rather than from their kept pictures.
+    int viewsRedrawn = 0;
 
   private:
     struct Surface {

@@ -303,8 +303,8 @@ void DrawAxisLabels(const EditorState& s, int index) {
 
 namespace {
 
-// More changed markers than this in one frame: drawing the views in full is as cheap.
-constexpr size_t kMaxRecoloured = 1024;
+// More changed markers than this in one frame: drawing the views in full is about as cheap.
+constexpr size_t kMaxRecoloured = 8192;
 // A 6-pixel marker covers the pixels whose centres lie within 3 of its own: the box a changed
 // marker is redrawn in, and how far outside a box another marker may lie and still reach into
 // it, each with a pixel to spare for rounding.
@@ -321,29 +321,38 @@ struct LayeredFrame {
 
 // Marker classes now against those the kept pictures show: the changed ones are listed; a
 // marker that appears or disappears (hidden) needs the model under it, so all views redraw.
+// Kinds of marker no view shows are only brought up to date (the hover marks triangle centres
+// whether or not they are shown).
 void CompareMarkers(FrameLayers& layers, const EditorState& s, LayeredFrame& f) {
     const size_t np = s.workingModel.points.size(), nt = s.workingModel.triangles.size();
     auto classOf = [](const std::vector<int32_t>& states, size_t k) {
         return MarkerClass(k < states.size() ? states[k] : Normal);
     };
+    bool pointsShown = false, trianglesShown = false;
+    for (int i = TopLeft; i <= BottomRight; ++i) {
+        if (i == TopLeft && s.editTextureMode != 0) continue;
+        pointsShown |= s.viewports[i].showPoints == 1 && s.checkMeshesMode == 0;
+        trianglesShown |= s.viewports[i].showTriangles == 1 && s.checkMeshesMode == 0;
+    }
     const bool comparable = layers.classesValid && layers.pointClasses.size() == np &&
                             layers.triangleClasses.size() == nt;
     if (!comparable) f.redrawAll = true;
     layers.pointClasses.resize(np);
     layers.triangleClasses.resize(nt);
     auto compare = [&](std::vector<uint8_t>& kept, const std::vector<int32_t>& states, size_t n,
-                       std::vector<uint32_t>& changed) {
+                       bool shown, std::vector<uint32_t>& changed) {
         for (size_t k = 0; k < n; ++k) {
             const uint8_t now = classOf(states, k);
-            if (now == kept[k]) continue;
-            if (now == 2 || kept[k] == 2) f.redrawAll = true;
-            if (!f.redrawAll && changed.size() <= kMaxRecoloured)
-                changed.push_back(static_cast<uint32_t>(k));
+            const uint8_t was = kept[k];
+            if (now == was) continue;
             kept[k] = now;
+            if (!shown || f.redrawAll) continue;
+            if (now == 2 || was == 2) f.redrawAll = true;
+            if (changed.size() <= kMaxRecoloured) changed.push_back(static_cast<uint32_t>(k));
         }
     };
-    compare(layers.pointClasses, s.pointState, np, f.points);
-    compare(layers.triangleClasses, s.triangleState, nt, f.triangles);
+    compare(layers.pointClasses, s.pointState, np, pointsShown, f.points);
+    compare(layers.triangleClasses, s.triangleState, nt, trianglesShown, f.triangles);
     if (f.points.size() + f.triangles.size() > kMaxRecoloured) f.redrawAll = true;
     layers.classesValid = true;
 }
@@ -429,23 +438,30 @@ bool RecolourMarkers(EditorContext& ctx, const CKestruneModel& model, int index,
                 addBox(x, y);
             }
     if (boxes.empty()) return false;
-    // Boxes that overlap are redrawn as one: each pixel then sees its markers once.
-    for (bool merged = true; merged;) {
-        merged = false;
-        for (size_t i = 0; i < boxes.size() && !merged; ++i)
-            for (size_t j = i + 1; j < boxes.size(); ++j) {
-                Box& a = boxes[i];
-                const Box& b = boxes[j];
-                if (a.x0 > b.x1 + 1 || b.x0 > a.x1 + 1 || a.y0 > b.y1 + 1 || b.y0 > a.y1 + 1)
+    // Boxes that overlap or touch are redrawn as one: each pixel then sees its markers once.
+    // A hover over a dense mesh changes hundreds of neighbouring markers; they become a few boxes.
+    {
+        auto touch = [](const Box& a, const Box& b) {
+            return a.x0 <= b.x1 + 1 && b.x0 <= a.x1 + 1 && a.y0 <= b.y1 + 1 && b.y0 <= a.y1 + 1;
+        };
+        std::vector<Box> merged;
+        for (Box b : boxes) {
+            for (size_t i = 0; i < merged.size();) {
+                if (!touch(merged[i], b)) {
+                    ++i;
                     continue;
-                a = {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1),
-                     std::max(a.y1, b.y1)};
-                boxes.erase(boxes.begin() + static_cast<std::ptrdiff_t>(j));
-                merged = true;
-                break;
+                }
+                const Box& m = merged[i];
+                b = {std::min(b.x0, m.x0), std::min(b.y0, m.y0), std::max(b.x1, m.x1),
+                     std::max(b.y1, m.y1)};
+                merged[i] = merged.back();
+                merged.pop_back();
+                i = 0;  // the grown box may now touch one passed over
             }
+            merged.push_back(b);
+        }
+        boxes.swap(merged);
     }
-
     // Cells of 16 pixels over the rectangle and the reach around it, marked where some box
     // could be touched: one pass over the markers finds the few that matter.
     constexpr int kCell = 16;
@@ -557,6 +573,7 @@ void DrawViewportLayered(EditorContext& ctx, int index, FrameLayers& layers, Lay
         layers.Forget(index);
         DrawEditTextureView(ctx, DrawPath::Batched);
         DrawAxisLabels(s, index);
+        ++layers.viewsRedrawn;
         return;
     }
     const uint64_t key = ViewLayerKey(ctx, f.inputs, index);
@@ -588,6 +605,7 @@ void DrawViewportLayered(EditorContext& ctx, int index, FrameLayers& layers, Lay
         PointMarkers(ctx, model, index, DrawPath::Batched, mirror);
         f.white = true;
         layers.Capture(index, rect, key);
+        ++layers.viewsRedrawn;
     }
     if (index == BottomRight && s.rectSelecting == 1) DrawSelectionRectangle(s);
     DrawAxisLabels(s, index);
@@ -631,6 +649,7 @@ void RepaintLayered(EditorContext& ctx) {
         layers.ForgetAll();
         f.redrawAll = true;
     }
+    layers.viewsRedrawn = usable ? 0 : 4;
     for (int index = TopLeft; index <= BottomRight; ++index) {
         if (usable) {
             DrawViewportLayered(ctx, index, layers, f);
@@ -678,6 +697,11 @@ void repaint(EditorContext& ctx, DrawPath path) {
         glDisable(GL_SCISSOR_TEST);
     }
     // The platform shows the finished image (Qt swaps the buffers after the paint).
+}
+
+int ViewsRedrawnLastFrame(const EditorContext& ctx) {
+    const auto& layers = ctx.state.frameLayers;
+    return layers ? layers->viewsRedrawn : 4;
 }
 
 size_t KeptLayerBytes(const EditorContext& ctx) {

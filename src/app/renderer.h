@@ -36,3 +36,6 @@ bool FrameWouldChange(const EditorContext& ctx);
 // Bytes the renderer keeps between frames for the layered path (the views' pictures and the
 // marker colours they show); 0 before the first layered frame.
 size_t KeptLayerBytes(const EditorContext& ctx);
+// How many of the four views the last layered frame drew in full (the others were copied back
+// from their kept pictures); 4 before the first.
+int ViewsRedrawnLastFrame(const EditorContext& ctx);

@@ -301,6 +301,58 @@ TEST_F(LayeredFrame, InteractionStepsDrawWhatTheFullFrameDraws) {
     Run(steps);
 }
 
+// The model and markers of a view are drawn again exactly when something they depend on
+// changed, and only in that view where the change is the view's own.
+TEST_F(LayeredFrame, OnlyViewsWhosePictureChangedAreRedrawn) {
+    LoadTexture(0);
+    BuildScene(300);
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        int redrawn;
+    };
+    const Case cases[] = {
+        {"nothing", [] {}, 0},
+        {"hover", [&] { HoverAt(Shown(20)); }, 0},
+        {"hover elsewhere", [&] { HoverAt(Shown(33)); }, 0},
+        {"click selects", [&] { ClickToggle(state); }, 0},
+        {"rectangle",
+         [&] {
+             state.rectSelecting = 1;
+             state.rectCornerA = Vec3(-1, 1, 0);
+             state.rectCornerB = Vec3(1, -1, 0);
+         },
+         0},
+        {"rectangle grows", [&] { state.rectCornerB.x += 0.001f; }, 0},
+        {"rectangle ends", [&] { state.rectSelecting = 0; }, 0},
+        {"model turned", [&] { state.displayRotation.x += 5.0f; }, 1},
+        {"zoom of one view", [&] { state.viewports[TopRight].zoom = 4.0f; }, 1},
+        {"pan of one view", [&] { state.viewports[TopLeft].pan.x = 0.25f; }, 1},
+        {"render mode of one view", [&] { state.viewports[BottomLeft].renderMode = Flat; }, 1},
+        {"marker switch of one view", [&] { state.viewports[TopRight].showTriangles = 0; }, 1},
+        {"point moved", [&] { state.workingModel.points[3].position.y += 0.1f; }, 4},
+        {"face texture", [&] { state.workingModel.triangles[2].texture = 1; }, 4},
+        {"face hidden", [&] { state.triangleState[6] = Hidden; }, 4},
+        {"point hidden", [&] { state.pointState[6] = Hidden; }, 4},
+        {"check meshes", [&] { state.checkMeshesMode = 1; }, 4},
+        {"check meshes off", [&] { state.checkMeshesMode = 0; }, 4},
+        {"texture loaded", [&] { LoadTexture(60); }, 4},
+        {"edit texture", [&] { state.editTextureMode = 1; }, 4},
+        {"hover in edit texture", [&] { HoverAt(Shown(21)); }, 1},
+        {"edit texture off", [&] { state.editTextureMode = 0; }, 4},
+        {"resize", [&] { win.OnSize(0, kClientWidth - 20, kClientHeight); }, 4},
+    };
+    // The first frame turns the loaded point colours white, which the second draws anew.
+    Frame();
+    Frame();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.change();
+        Frame();
+        EXPECT_EQ(ViewsRedrawnLastFrame(ctx), c.redrawn);
+    }
+}
+
 // Every view in each mode, panned and turned, with the hover walking over points near the
 // views' borders, where a marker is cut by the view's edge.
 TEST_F(LayeredFrame, HoverAlongTheViewBordersInEveryMode) {
