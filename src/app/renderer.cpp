@@ -471,9 +471,9 @@ bool RecolourMarkers(EditorContext& ctx, const CKestruneModel& model, int index,
     std::vector<uint8_t> marked(static_cast<size_t>(cols) * rows, 0);
     for (const Box& b : boxes) {
         const int c0 = std::max(0, (b.x0 - kReach - gx0) / kCell);
-        const int c1 = std::min(cols - 1, (b.x1 + kReach - gx0) / kCell);
+        const int c1 = std::min(cols - 1, (b.x1 + 1 + kReach - gx0) / kCell);
         const int r0 = std::max(0, (b.y0 - kReach - gy0) / kCell);
-        const int r1 = std::min(rows - 1, (b.y1 + kReach - gy0) / kCell);
+        const int r1 = std::min(rows - 1, (b.y1 + 1 + kReach - gy0) / kCell);
         for (int r = r0; r <= r1; ++r)
             for (int c = c0; c <= c1; ++c) marked[static_cast<size_t>(r) * cols + c] = 1;
     }

@@ -170,7 +170,15 @@ class LayeredFrame : public RenderFixture {
     void Compare(const char* step) {
         SCOPED_TRACE(step);
         const Snapshot before = Take();
+        GLint drawBefore = 0, readBefore = 0, drawAfter = -1, readAfter = -1;
+        glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawBefore);
+        glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &readBefore);
         Frame(DrawPath::Layered);
+        // The window toolkit's framebuffer stays bound for it.
+        glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawAfter);
+        glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &readAfter);
+        EXPECT_EQ(drawAfter, drawBefore);
+        EXPECT_EQ(readAfter, readBefore);
         const std::vector<uint8_t> layered = gl.ReadAll();
         const Snapshot afterLayered = Take();
         EXPECT_GT(KeptLayerBytes(ctx), 0u) << "the layered frame kept nothing";
