@@ -18,15 +18,15 @@ namespace {
 // drawing to the fixture's own, and after every step the two must hold the same pixels.
 class SecondCanvas {
   public:
-    SecondCanvas(int w, int h) : width(w), height(h) {
+    SecondCanvas(int w, int h, int samples = 0) : width(w), height(h) {
         glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &first);
         glGenFramebuffers(1, &fbo);
         glGenRenderbuffers(1, &colour);
         glGenRenderbuffers(1, &depth);
         glBindRenderbuffer(GL_RENDERBUFFER, colour);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, w, h);
         glBindRenderbuffer(GL_RENDERBUFFER, depth);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH24_STENCIL8, w, h);
         glBindFramebuffer(GL_FRAMEBUFFER, fbo);
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour);
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
@@ -42,6 +42,14 @@ class SecondCanvas {
     }
     void UseFirst() const { glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(first)); }
     void UseSecond() const { glBindFramebuffer(GL_FRAMEBUFFER, fbo); }
+    // Resolves the picture into the first canvas (where a multisampled one can be read).
+    void ResolveIntoFirst() const {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(first));
+        glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT,
+                          GL_NEAREST);
+        UseFirst();
+    }
     std::vector<uint8_t> Read() const {
         std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * 4);
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
@@ -359,6 +367,33 @@ TEST_F(LayeredFrame, OnlyViewsWhosePictureChangedAreRedrawn) {
         Frame();
         EXPECT_EQ(ViewsRedrawnLastFrame(ctx), c.redrawn);
     }
+}
+
+// A framebuffer whose pictures cannot be copied exactly (multisampled) is drawn in full every
+// frame, with the same pixels, and nothing is kept.
+TEST_F(LayeredFrame, MultisampledCanvasIsDrawnInFull) {
+    GLint maxSamples = 0;
+    glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
+    if (maxSamples < 4) GTEST_SKIP() << "the context offers no 4-sample framebuffers";
+    LoadTexture(0);
+    BuildScene(300);
+    SecondCanvas msaa(kCanvasWidth, kCanvasHeight, 4);
+    ASSERT_TRUE(msaa.ok);
+    auto frameIn = [&](DrawPath path) {
+        msaa.UseSecond();
+        glClearColor(0.0f, 0.0f, 0.0f, 0.5f);
+        ClearSurface();
+        Frame(path);
+        Frame(path);
+        msaa.ResolveIntoFirst();
+        return gl.ReadAll();
+    };
+    frameIn(DrawPath::Batched);  // the loaded point colours turn white
+    const std::vector<uint8_t> full = frameIn(DrawPath::Batched);
+    const std::vector<uint8_t> layered = frameIn(DrawPath::Layered);
+    EXPECT_EQ(ViewsRedrawnLastFrame(ctx), 4);
+    EXPECT_TRUE(full == layered);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
 // Every view in each mode, panned and turned, with the hover walking over points near the
