@@ -6,8 +6,9 @@
 //
 // Layered drawing, side by side with the full frame (the batched path, every view drawn from
 // scratch) in the same states: a hover step that changes one point's highlight, a step of a
-// rectangle drag that selects nothing new, and a frame after an edit of the model, which redraws
-// every view's kept picture. The memory the kept pictures take is printed too.
+// rectangle drag that selects nothing new, a turn of the model (only the bottom-right view
+// changes), and a frame after an edit of the model, which redraws every view's kept picture. The
+// memory the kept pictures take is printed too.
 //
 // Run in a Release build with LIBGL_ALWAYS_SOFTWARE=1 (scripts/bench.sh does both).
 
@@ -48,7 +49,7 @@ HeadlessGL& Canvas() {
 
 enum class Modes { Default, Flat };  // Default: three wireframe views and a textured one
 enum class Path { Batched, PerTriangle, Bare, Prepare, Digest };
-enum class Step { Hover, Rectangle, Edit };
+enum class Step { Hover, Rectangle, Rotate, Edit };
 
 const char* Name(Modes m) { return m == Modes::Default ? "default" : "flat"; }
 const char* Name(Path p) {
@@ -278,6 +279,8 @@ const char* Name(Step s) {
             return "hover";
         case Step::Rectangle:
             return "rectangle";
+        case Step::Rotate:
+            return "rotate";
         case Step::Edit:
             return "edit";
     }
@@ -386,6 +389,9 @@ void BM_Step(benchmark::State& st, int triangles, Step step, bool layered) {
             case Step::Rectangle:  // far less than the grid's spacing: nothing new inside
                 s.rectCornerB.x += odd ? -1e-5f : 1e-5f;
                 break;
+            case Step::Rotate:  // a Ctrl-drag turns the model in the bottom-right view only
+                s.displayRotation.y += odd ? -1.0f : 1.0f;
+                break;
             case Step::Edit:
                 s.workingModel.points[a].position.z += odd ? -0.01f : 0.01f;
                 break;
@@ -428,7 +434,7 @@ void PrintSummary() {
     std::printf("%-9s %-10s %12s %12s %10s %16s\n", "triangles", "step", "full", "layered",
                 "speed-up", "kept layers (MB)");
     for (int triangles : {100000, 1000000})
-        for (Step step : {Step::Hover, Step::Rectangle, Step::Edit}) {
+        for (Step step : {Step::Hover, Step::Rectangle, Step::Rotate, Step::Edit}) {
             auto get = [&](bool layered) {
                 auto it = g_stepSeconds.find({triangles, step, layered});
                 return it == g_stepSeconds.end() ? 0.0 : it->second * 1000.0;
@@ -458,12 +464,12 @@ int main(int argc, char** argv) {
                     ->UseRealTime();
             }
     for (int triangles : {100000, 1000000})
-        for (Step step : {Step::Hover, Step::Rectangle, Step::Edit})
+        for (Step step : {Step::Hover, Step::Rectangle, Step::Rotate, Step::Edit})
             for (bool layered : {false, true}) {
                 const std::string name = std::string("Step/") + Name(step) + "/" +
                                          (layered ? "layered" : "full") + "/" +
                                          std::to_string(triangles);
-                const bool slow = !layered || step == Step::Edit;
+                const bool slow = !layered || step == Step::Edit || step == Step::Rotate;
                 const int iterations = slow ? (triangles >= 1000000 ? 2 : 5) : 20;
                 benchmark::RegisterBenchmark(name.c_str(), BM_Step, triangles, step, layered)
                     ->Iterations(iterations)
