@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 
 #include "app/document_commands.h"
+#include "app/interchange_commands.h"
 #include "app/renderer.h"
 #include "app/texture_commands.h"
 #include "app/view_commands.h"
@@ -85,30 +86,77 @@ bool CEditorWin::OnCommand(int id) {
     }
     if (OnViewCommand(s, id)) return true;
     switch (id) {
-        case ID_FILE_NEW: OnFileNew(ctx); return true;
-        case ID_FILE_OPEN: OnFileOpen(ctx); return true;
-        case ID_FILE_SAVE: OnFileSave(ctx); return true;
-        case ID_FILE_SAVE_AS: OnFileSaveAs(ctx); return true;
-        case ID_EXIT: ctx.host.Close(); return true;
-        case ID_HIDE: HideSelected(s); return true;
-        case ID_UNHIDE_ALL: UnhideAll(s); return true;
-        case ID_UNDO: Undo(s); return true;
-        case ID_INFO: OnInfo(ctx); return true;
-        case ID_CHECK_MESHES: OnCheckMeshes(ctx); return true;
-        case ID_REMOVE_DUPLICATES: OnRemoveDuplicates(ctx); return true;
-        case ID_REVERSE_TRIANGLES: OnReverseTriangles(ctx); return true;
-        case ID_EDIT_POINT: OnEditPoint(ctx); return true;
-        case ID_EXTRUDE_POINTS: OnExtrudePoints(ctx); return true;
-        case ID_SCALE_POINTS: OnScalePoints(ctx); return true;
-        case ID_ADD_POINTS: OnAddPoints(ctx); return true;
-        case ID_ADD_TRIANGLES: OnAddTriangles(ctx); return true;
-        case ID_EDIT_TEXTURE: ToggleEditTexture(ctx); return true;
-        case ID_LOAD_TEXTURE: OnTextureLoad(ctx); return true;
+        case ID_FILE_NEW:
+            OnFileNew(ctx);
+            return true;
+        case ID_FILE_OPEN:
+            OnFileOpen(ctx);
+            return true;
+        case ID_FILE_SAVE:
+            OnFileSave(ctx);
+            return true;
+        case ID_FILE_SAVE_AS:
+            OnFileSaveAs(ctx);
+            return true;
+        case ID_FILE_IMPORT:
+            OnFileImport(ctx);
+            return true;
+        case ID_FILE_EXPORT:
+            OnFileExport(ctx);
+            return true;
+        case ID_EXIT:
+            ctx.host.Close();
+            return true;
+        case ID_HIDE:
+            HideSelected(s);
+            return true;
+        case ID_UNHIDE_ALL:
+            UnhideAll(s);
+            return true;
+        case ID_UNDO:
+            Undo(s);
+            return true;
+        case ID_INFO:
+            OnInfo(ctx);
+            return true;
+        case ID_CHECK_MESHES:
+            OnCheckMeshes(ctx);
+            return true;
+        case ID_REMOVE_DUPLICATES:
+            OnRemoveDuplicates(ctx);
+            return true;
+        case ID_REVERSE_TRIANGLES:
+            OnReverseTriangles(ctx);
+            return true;
+        case ID_EDIT_POINT:
+            OnEditPoint(ctx);
+            return true;
+        case ID_EXTRUDE_POINTS:
+            OnExtrudePoints(ctx);
+            return true;
+        case ID_SCALE_POINTS:
+            OnScalePoints(ctx);
+            return true;
+        case ID_ADD_POINTS:
+            OnAddPoints(ctx);
+            return true;
+        case ID_ADD_TRIANGLES:
+            OnAddTriangles(ctx);
+            return true;
+        case ID_EDIT_TEXTURE:
+            ToggleEditTexture(ctx);
+            return true;
+        case ID_LOAD_TEXTURE:
+            OnTextureLoad(ctx);
+            return true;
         case ID_REMAP_SIDE:
         case ID_REMAP_XY:
         case ID_REMAP_XZ:
-        case ID_REMAP_YZ: OnRemapTexture(ctx, id); return true;
-        default: return false;
+        case ID_REMAP_YZ:
+            OnRemapTexture(ctx, id);
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -116,10 +164,15 @@ int CEditorWin::GetCheck(int id) const {
     using namespace res;
     const EditorState& s = ctx.state;
     switch (id) {
-        case ID_CHECK_MESHES: return s.checkMeshesMode != 0 ? 1 : 0;
-        case ID_ADD_POINTS: return s.addPointsMode != 0 ? 1 : 0;
-        case ID_ADD_TRIANGLES: return s.addTrianglesMode != 0 ? 1 : 0;
-        case ID_EDIT_TEXTURE: return s.editTextureMode != 0 ? 1 : 0;
-        default: return ViewCommandCheck(s, id);
+        case ID_CHECK_MESHES:
+            return s.checkMeshesMode != 0 ? 1 : 0;
+        case ID_ADD_POINTS:
+            return s.addPointsMode != 0 ? 1 : 0;
+        case ID_ADD_TRIANGLES:
+            return s.addTrianglesMode != 0 ? 1 : 0;
+        case ID_EDIT_TEXTURE:
+            return s.editTextureMode != 0 ? 1 : 0;
+        default:
+            return ViewCommandCheck(s, id);
     }
 }
