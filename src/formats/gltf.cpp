@@ -589,6 +589,7 @@ bool WriteGltf(const CKestruneModel& model, const std::vector<std::string>& text
     m.asset.version = "2.0";
     m.asset.generator = "Vexmora 3D 0.76";
     m.scenes.emplace_back();
+    m.scenes[0].name = "Scene";  // an empty scene would be written as null, which is invalid
     m.defaultScene = 0;
     if (P > 0) {
         m.buffers.emplace_back();
