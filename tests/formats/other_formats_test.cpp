@@ -1,8 +1,9 @@
-#include <assimp/Importer.hpp>
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
+
+#include <assimp/Importer.hpp>
 
 #include "formats/formats.h"
 #include "formats/formats_fixture.h"
@@ -30,7 +31,8 @@ Seen ReadWithAssimp(const std::string& path) {
         for (unsigned f = 0; f < mesh->mNumFaces; ++f) {
             if (mesh->mFaces[f].mNumIndices != 3) continue;
             ++seen.triangles;
-            for (int k = 0; k < 3; ++k) seen.corners.push_back(mesh->mVertices[mesh->mFaces[f].mIndices[k]]);
+            for (int k = 0; k < 3; ++k)
+                seen.corners.push_back(mesh->mVertices[mesh->mFaces[f].mIndices[k]]);
         }
     }
     return seen;
@@ -45,7 +47,8 @@ TEST(AssimpJudge, ReadsEveryExportedFormatWithTheSameTriangles) {
         ASSERT_TRUE(formats::Write(m, textures, dir / name, error)) << name << ": " << error;
         const Seen seen = ReadWithAssimp(dir / name);
         ASSERT_EQ(seen.triangles, m.triangles.size()) << name << ": " << seen.error;
-        // The triangles come back in the file's order for all but glTF, which keeps them by texture.
+        // The triangles come back in the file's order for all but glTF, which keeps them by
+        // texture.
         if (std::string(name).find(".gl") != std::string::npos) continue;
         for (size_t j = 0; j < m.triangles.size(); ++j)
             for (int k = 0; k < 3; ++k) {
@@ -82,11 +85,14 @@ TEST(AssimpImport, StlAndPlyComeBackWithSharedPoints) {
 TEST(AssimpImport, FlattensObjectsWithTheirPlacementAndFansPolygons) {
     TempDir dir;
     WriteText(dir / "scene.ac",
-              "AC3Db\nMATERIAL \"\" rgb 1 1 1  amb 0.2 0.2 0.2  emis 0 0 0  spec 0.5 0.5 0.5  shi 10  trans 0\n"
+              "AC3Db\nMATERIAL \"\" rgb 1 1 1  amb 0.2 0.2 0.2  emis 0 0 0  spec 0.5 0.5 0.5  shi "
+              "10  trans 0\n"
               "OBJECT world\nkids 2\n"
-              "OBJECT poly\nname \"a\"\nloc 10 0 0\nnumvert 3\n0 0 0\n1 0 0\n0 1 0\nnumsurf 1\nSURF 0x10\nmat 0\n"
+              "OBJECT poly\nname \"a\"\nloc 10 0 0\nnumvert 3\n0 0 0\n1 0 0\n0 1 0\nnumsurf "
+              "1\nSURF 0x10\nmat 0\n"
               "refs 3\n0 0 0\n1 0 0\n2 0 0\nkids 0\n"
-              "OBJECT poly\nname \"b\"\nloc 0 5 0\nnumvert 4\n0 0 0\n1 0 0\n1 1 0\n0 1 0\nnumsurf 1\nSURF 0x10\n"
+              "OBJECT poly\nname \"b\"\nloc 0 5 0\nnumvert 4\n0 0 0\n1 0 0\n1 1 0\n0 1 0\nnumsurf "
+              "1\nSURF 0x10\n"
               "mat 0\nrefs 4\n0 0 0\n1 0 0\n2 0 0\n3 0 0\nkids 0\n");
     formats::ImportedModel in;
     std::string error;
