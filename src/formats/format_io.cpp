@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -45,6 +46,12 @@ bool MappedFile::Open(const std::string& path, std::string& error) {
     }
     ::close(fd);
     return true;
+}
+
+void MappedFile::Release(std::size_t offset) {
+    static const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    offset = std::min(offset, size_) / page * page;
+    if (data_ != nullptr && offset > 0) madvise(const_cast<char*>(data_), offset, MADV_DONTNEED);
 }
 
 AtomicFile::~AtomicFile() {

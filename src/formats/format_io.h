@@ -24,6 +24,10 @@ class MappedFile {
     MappedFile& operator=(const MappedFile&) = delete;
     bool Open(const std::string& path, std::string& error);
     std::string_view View() const { return {data_, size_}; }
+    // Gives back the pages before `offset` once they have been read: they come back from the
+    // page cache if touched again, and a big file does not sit in memory beside the mesh built
+    // from it.
+    void Release(std::size_t offset);
 
   private:
     const char* data_ = nullptr;

@@ -104,8 +104,12 @@ class ObjReader {
   public:
     ObjReader(const std::string& path, ImportedModel& out) : path_(path), out_(out) {}
 
-    bool Run(std::string_view text, std::string& error) {
+    bool Run(MappedFile& file, std::string& error) {
+        const std::string_view text = file.View();
         Count(text);
+        // Read again from the start; what the count touched need not stay in memory.
+        released_ = 0;
+        file.Release(text.size());
         if (!error_.empty()) {
             error = error_;
             return false;
@@ -126,6 +130,10 @@ class ObjReader {
                 return false;
             }
             p = eol + 1;
+            if (static_cast<size_t>(p - text.data()) - released_ > kReleaseStep) {
+                released_ = static_cast<size_t>(p - text.data());
+                file.Release(released_);
+            }
         }
         Finish();
         return true;
@@ -350,8 +358,10 @@ class ObjReader {
         int uv = -1;
     };
 
+    static constexpr size_t kReleaseStep = 16u << 20;
     const std::string& path_;
     ImportedModel& out_;
+    size_t released_ = 0;
     std::string error_;
     size_t line_ = 0;
     size_t vertices_ = 0, texcoords_ = 0, faces_ = 0;
@@ -383,7 +393,7 @@ bool ReadObj(const std::string& path, ImportedModel& out, std::string& error) {
     MappedFile file;
     if (!file.Open(path, error)) return false;
     ObjReader reader(path, out);
-    return reader.Run(file.View(), error);
+    return reader.Run(file, error);
 }
 
 bool WriteObj(const CKestruneModel& model, const std::vector<std::string>& textures,
