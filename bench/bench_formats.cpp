@@ -2,11 +2,11 @@
 // Import Library's (no post-processing), glTF export, and the peak memory of an OBJ import
 // against the model it produces. A summary at the end puts each pair side by side.
 
-#include <assimp/Exporter.hpp>
-#include <assimp/Importer.hpp>
 #include <assimp/scene.h>
 #include <benchmark/benchmark.h>
 
+#include <assimp/Exporter.hpp>
+#include <assimp/Importer.hpp>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -66,13 +66,16 @@ const std::string& ObjFile() {
     static const std::string path = [] {
         const std::string p = Dir().File("big.obj");
         std::string error;
-        if (!formats::Write(BigModel(), Textures(), p, error)) std::fprintf(stderr, "export failed: %s\n", error.c_str());
+        if (!formats::Write(BigModel(), Textures(), p, error))
+            std::fprintf(stderr, "export failed: %s\n", error.c_str());
         return p;
     }();
     return path;
 }
 
-int64_t FileSize(const std::string& path) { return static_cast<int64_t>(std::filesystem::file_size(path)); }
+int64_t FileSize(const std::string& path) {
+    return static_cast<int64_t>(std::filesystem::file_size(path));
+}
 
 int64_t StatusKb(const char* key) {
     std::ifstream in("/proc/self/status");
@@ -122,7 +125,8 @@ void BM_ObjExport(benchmark::State& state) {
     const std::string path = Dir().File("export.obj");
     for (auto _ : state) {
         std::string error;
-        if (!formats::Write(BigModel(), Textures(), path, error)) state.SkipWithError(error.c_str());
+        if (!formats::Write(BigModel(), Textures(), path, error))
+            state.SkipWithError(error.c_str());
     }
     state.SetBytesProcessed(state.iterations() * FileSize(path));
 }
@@ -138,7 +142,8 @@ void BM_ObjExportAssimp(benchmark::State& state) {
     const std::string path = Dir().File("export_assimp.obj");
     for (auto _ : state) {
         Assimp::Exporter exporter;
-        if (exporter.Export(scene, "obj", path) != AI_SUCCESS) state.SkipWithError(exporter.GetErrorString());
+        if (exporter.Export(scene, "obj", path) != AI_SUCCESS)
+            state.SkipWithError(exporter.GetErrorString());
     }
     state.SetBytesProcessed(state.iterations() * FileSize(path));
 }
@@ -147,7 +152,8 @@ void BM_GltfExport(benchmark::State& state) {
     const std::string path = Dir().File(state.range(0) != 0 ? "export.glb" : "export.gltf");
     for (auto _ : state) {
         std::string error;
-        if (!formats::Write(BigModel(), Textures(), path, error)) state.SkipWithError(error.c_str());
+        if (!formats::Write(BigModel(), Textures(), path, error))
+            state.SkipWithError(error.c_str());
     }
 }
 
@@ -158,8 +164,10 @@ class SideBySide : public benchmark::ConsoleReporter {
     std::map<std::string, double> counters;
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& r : runs) {
-            seconds[r.benchmark_name()] = r.real_accumulated_time / static_cast<double>(r.iterations);
-            for (const auto& [name, c] : r.counters) counters[r.benchmark_name() + "/" + name] = c.value;
+            seconds[r.benchmark_name()] =
+                r.real_accumulated_time / static_cast<double>(r.iterations);
+            for (const auto& [name, c] : r.counters)
+                counters[r.benchmark_name() + "/" + name] = c.value;
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -177,22 +185,28 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     SideBySide reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto s = [&](const char* name) { return reporter.seconds.count(name) ? reporter.seconds[name] : 0.0; };
+    auto s = [&](const char* name) {
+        return reporter.seconds.count(name) ? reporter.seconds[name] : 0.0;
+    };
     const double mb = static_cast<double>(FileSize(ObjFile())) / 1e6;
     std::printf("\nOn %d points, %d triangles (OBJ file %.0f MB):\n", kPoints, kTriangles, mb);
-    std::printf("  OBJ import   ours %7.0f ms (%5.0f MB/s)   assimp %7.0f ms   ours is %.1fx faster (target >= 3x, >= 400 MB/s)\n",
-                s("BM_ObjImport/iterations:3") * 1e3, mb / s("BM_ObjImport/iterations:3"),
-                s("BM_ObjImportAssimp/iterations:1") * 1e3,
-                s("BM_ObjImportAssimp/iterations:1") / s("BM_ObjImport/iterations:3"));
-    std::printf("  OBJ export   ours %7.0f ms   assimp %7.0f ms   ours is %.1fx faster (target >= 5x)\n",
-                s("BM_ObjExport/iterations:3") * 1e3, s("BM_ObjExportAssimp/iterations:1") * 1e3,
-                s("BM_ObjExportAssimp/iterations:1") / s("BM_ObjExport/iterations:3"));
+    std::printf(
+        "  OBJ import   ours %7.0f ms (%5.0f MB/s)   assimp %7.0f ms   ours is %.1fx faster "
+        "(target >= 3x, >= 400 MB/s)\n",
+        s("BM_ObjImport/iterations:3") * 1e3, mb / s("BM_ObjImport/iterations:3"),
+        s("BM_ObjImportAssimp/iterations:1") * 1e3,
+        s("BM_ObjImportAssimp/iterations:1") / s("BM_ObjImport/iterations:3"));
+    std::printf(
+        "  OBJ export   ours %7.0f ms   assimp %7.0f ms   ours is %.1fx faster (target >= 5x)\n",
+        s("BM_ObjExport/iterations:3") * 1e3, s("BM_ObjExportAssimp/iterations:1") * 1e3,
+        s("BM_ObjExportAssimp/iterations:1") / s("BM_ObjExport/iterations:3"));
     std::printf("  glTF export  .gltf %5.0f ms   .glb %5.0f ms   (target < 1000 ms)\n",
                 s("BM_GltfExport/0/iterations:3") * 1e3, s("BM_GltfExport/1/iterations:3") * 1e3);
-    std::printf("  OBJ import peak memory %.0f MB for a model of %.0f MB: %.2fx the model (target < 2x)\n",
-                reporter.counters["BM_ObjImport/iterations:3/peak_MB"],
-                reporter.counters["BM_ObjImport/iterations:3/model_MB"],
-                reporter.counters["BM_ObjImport/iterations:3/peak_per_model"]);
+    std::printf(
+        "  OBJ import peak memory %.0f MB for a model of %.0f MB: %.2fx the model (target < 2x)\n",
+        reporter.counters["BM_ObjImport/iterations:3/peak_MB"],
+        reporter.counters["BM_ObjImport/iterations:3/model_MB"],
+        reporter.counters["BM_ObjImport/iterations:3/peak_per_model"]);
     benchmark::Shutdown();
     return 0;
 }

@@ -48,10 +48,63 @@ bool MappedFile::Open(const std::string& path, std::string& error) {
     return true;
 }
 
-void MappedFile::Release(std::size_t offset) {
-    static const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-    offset = std::min(offset, size_) / page * page;
-    if (data_ != nullptr && offset > 0) madvise(const_cast<char*>(data_), offset, MADV_DONTNEED);
+BlockReader::~BlockReader() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+bool BlockReader::Open(const std::string& path, std::string& error) {
+    if (!CheckInputFile(path, UINT64_MAX, error)) return false;
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0) {
+        error = "cannot open the file (" + std::string(std::strerror(errno)) + ")";
+        return false;
+    }
+    posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
+    buffer_ = std::make_unique_for_overwrite<char[]>(kBlock);
+    AdviseHugePages(buffer_.get(), kBlock);
+    return true;
+}
+
+bool BlockReader::Rewind(std::string& error) {
+    begin_ = end_ = 0;
+    eof_ = false;
+    if (lseek(fd_, 0, SEEK_SET) != 0) {
+        error = "cannot read the file (" + std::string(std::strerror(errno)) + ")";
+        return false;
+    }
+    return true;
+}
+
+bool BlockReader::Next(std::string_view& block, std::string& error) {
+    char* const buf = buffer_.get();
+    std::memmove(buf, buf + begin_, end_ - begin_);
+    end_ -= begin_;
+    begin_ = 0;
+    while (!eof_ && end_ < kBlock) {
+        const ssize_t n = ::read(fd_, buf + end_, kBlock - end_);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            error = "cannot read the file (" + std::string(std::strerror(errno)) + ")";
+            return false;
+        }
+        if (n == 0) eof_ = true;
+        end_ += static_cast<std::size_t>(n);
+    }
+    if (eof_) {
+        block = std::string_view(buf, end_);
+        begin_ = end_;
+        return true;
+    }
+    const char* last = static_cast<const char*>(memrchr(buf, '\n', end_));
+    if (last == nullptr) {
+        error = std::memchr(buf, '\0', end_) != nullptr
+                    ? "this is not a text file (it holds binary data)"
+                    : "a line is longer than " + std::to_string(kBlock >> 20) + " MB";
+        return false;
+    }
+    begin_ = static_cast<std::size_t>(last - buf) + 1;
+    block = std::string_view(buf, begin_);
+    return true;
 }
 
 AtomicFile::~AtomicFile() {
@@ -151,6 +204,15 @@ bool AtomicFile::Commit(std::string& error) {
     }
     temp_.clear();
     return true;
+}
+
+void AdviseHugePages(const void* data, std::size_t bytes) {
+    constexpr std::uintptr_t kHuge = 2u << 20;
+    const std::uintptr_t begin =
+        (reinterpret_cast<std::uintptr_t>(data) + kHuge - 1) & ~(kHuge - 1);
+    const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(kHuge - 1);
+    if (data != nullptr && end > begin)
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
 }
 
 bool CheckInputFile(const std::string& path, std::uint64_t limit, std::string& error) {

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,14 +25,32 @@ class MappedFile {
     MappedFile& operator=(const MappedFile&) = delete;
     bool Open(const std::string& path, std::string& error);
     std::string_view View() const { return {data_, size_}; }
-    // Gives back the pages before `offset` once they have been read: they come back from the
-    // page cache if touched again, and a big file does not sit in memory beside the mesh built
-    // from it.
-    void Release(std::size_t offset);
 
   private:
     const char* data_ = nullptr;
     std::size_t size_ = 0;
+};
+
+// A text file read in blocks of whole lines through one fixed buffer, so a big file never sits
+// in memory beside the mesh built from it.
+class BlockReader {
+  public:
+    static constexpr std::size_t kBlock = 16u << 20;
+    BlockReader() = default;
+    ~BlockReader();
+    BlockReader(const BlockReader&) = delete;
+    BlockReader& operator=(const BlockReader&) = delete;
+    bool Open(const std::string& path, std::string& error);
+    bool Rewind(std::string& error);
+    // The next run of whole lines (the file's last line may lack its line end); empty at the end.
+    // False when reading fails or a line is longer than the buffer.
+    bool Next(std::string_view& block, std::string& error);
+
+  private:
+    int fd_ = -1;
+    std::unique_ptr<char[]> buffer_;
+    std::size_t begin_ = 0, end_ = 0;
+    bool eof_ = false;
 };
 
 // A file written under a temporary name beside `path` and renamed onto it by Commit(). Dropped
@@ -65,6 +84,10 @@ class AtomicFile {
     std::size_t used_ = 0;
     char buffer_[1 << 16];
 };
+
+// Asks the kernel to back a large fresh array with huge pages: a mesh of a million triangles
+// then costs a few dozen page faults instead of tens of thousands. Harmless where unsupported.
+void AdviseHugePages(const void* data, std::size_t bytes);
 
 // Checks the input before a library reads it: a regular file, not larger than `limit`.
 bool CheckInputFile(const std::string& path, std::uint64_t limit, std::string& error);

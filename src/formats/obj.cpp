@@ -5,6 +5,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -18,7 +19,7 @@ namespace formats {
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v'; }
+inline bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v'; }
 
 const char* SkipBlanks(const char* p, const char* e) {
     while (p < e && IsBlank(*p)) ++p;
@@ -31,11 +32,74 @@ std::string_view Trim(std::string_view s) {
     return s;
 }
 
+// The common short decimal ("-12.5", "0.8345123", "1e-3") without the general library path:
+// at most 19 digits and a power of ten up to 22, where the double result of one multiplication
+// or division is correctly rounded. Rounding that double to float again gives the float nearest
+// to the text unless the double lies exactly halfway between two floats; that case, and every
+// other form, returns null and is left to std::from_chars.
+inline const char* FastFloat(const char* p, const char* e, float& value) {
+    static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                         1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                         1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const char* q = p;
+    const bool negative = q < e && *q == '-';
+    q += negative;
+    uint64_t mantissa = 0;
+    const char* start = q;
+    unsigned d;
+    while (q < e && (d = static_cast<unsigned char>(*q) - '0') < 10) {
+        mantissa = mantissa * 10 + d;
+        ++q;
+    }
+    int count = static_cast<int>(q - start);
+    int exponent = 0;
+    if (q < e && *q == '.') {
+        const char* fraction = ++q;
+        while (q < e && (d = static_cast<unsigned char>(*q) - '0') < 10) {
+            mantissa = mantissa * 10 + d;
+            ++q;
+        }
+        exponent = -static_cast<int>(q - fraction);
+        count += static_cast<int>(q - fraction);
+    }
+    // Up to 19 digits cannot overflow 64 bits.
+    if (count == 0 || count > 19) return nullptr;
+    if (q < e && (*q == 'e' || *q == 'E')) {
+        const char* x = q + 1;
+        const bool minus = x < e && *x == '-';
+        if (x < e && (*x == '-' || *x == '+')) ++x;
+        int n = 0;
+        const char* xs = x;
+        while (x < e && (d = static_cast<unsigned char>(*x) - '0') < 10 && n < 1000) {
+            n = n * 10 + static_cast<int>(d);
+            ++x;
+        }
+        if (x == xs) return nullptr;
+        exponent += minus ? -n : n;
+        q = x;
+    }
+    if (q < e && !IsBlank(*q) && *q != '\n') return nullptr;
+    if (exponent < -22 || exponent > 22 || mantissa > (uint64_t(1) << 53)) return nullptr;
+    double v = static_cast<double>(mantissa);
+    v = exponent < 0 ? v / kPowers[-exponent] : v * kPowers[exponent];
+    uint64_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    if ((bits & ((uint64_t(1) << 29) - 1)) == (uint64_t(1) << 28)) return nullptr;  // halfway
+    const float f = static_cast<float>(v);
+    if (std::isinf(f)) return nullptr;
+    value = negative ? -f : f;
+    return q;
+}
+
 // One number; false when there is none. Out-of-range values come back as infinity so the caller
 // reports them like any other non-finite number.
-bool NextFloat(const char*& p, const char* e, float& value) {
+inline bool NextFloat(const char*& p, const char* e, float& value) {
     p = SkipBlanks(p, e);
     if (p < e && *p == '+') ++p;
+    if (const char* next = FastFloat(p, e, value)) {
+        p = next;
+        return true;
+    }
     const auto [next, ec] = std::from_chars(p, e, value);
     if (next == p) return false;
     if (ec == std::errc::result_out_of_range) value = INFINITY;
@@ -104,35 +168,43 @@ class ObjReader {
   public:
     ObjReader(const std::string& path, ImportedModel& out) : path_(path), out_(out) {}
 
-    bool Run(MappedFile& file, std::string& error) {
-        const std::string_view text = file.View();
-        Count(text);
-        // Read again from the start; what the count touched need not stay in memory.
-        released_ = 0;
-        file.Release(text.size());
-        if (!error_.empty()) {
-            error = error_;
-            return false;
+    bool Run(BlockReader& file, std::string& error) {
+        // A first pass counts what to reserve, so the arrays are allocated once at their size.
+        std::string_view block;
+        size_t line = 1;
+        for (;;) {
+            if (!file.Next(block, error)) return false;
+            if (block.empty()) break;
+            line = Count(block, line);
+            if (!error_.empty()) {
+                error = error_;
+                return false;
+            }
         }
         CKestruneModel& m = out_.model;
         m.points.reserve(vertices_);
         m.triangles.reserve(faces_);
         uvs_.reserve(texcoords_);
+        AdviseHugePages(m.points.data(), m.points.capacity() * sizeof(MeshPoint));
+        AdviseHugePages(m.triangles.data(), m.triangles.capacity() * sizeof(MeshTriangle));
+        AdviseHugePages(uvs_.data(), uvs_.capacity() * sizeof(uvs_[0]));
 
-        const char* p = text.data();
-        const char* const end = p + text.size();
-        for (line_ = 1; p < end; ++line_) {
-            const char* eol =
-                static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
-            if (eol == nullptr) eol = end;
-            if (!Line(SkipBlanks(p, eol), eol)) {
-                error = error_;
-                return false;
-            }
-            p = eol + 1;
-            if (static_cast<size_t>(p - text.data()) - released_ > kReleaseStep) {
-                released_ = static_cast<size_t>(p - text.data());
-                file.Release(released_);
+        if (!file.Rewind(error)) return false;
+        line_ = 1;
+        for (;;) {
+            if (!file.Next(block, error)) return false;
+            if (block.empty()) break;
+            const char* p = block.data();
+            const char* const end = p + block.size();
+            for (; p < end; ++line_) {
+                const char* eol =
+                    static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+                if (eol == nullptr) eol = end;
+                if (!Line(SkipBlanks(p, eol), eol)) {
+                    error = error_;
+                    return false;
+                }
+                p = eol + 1;
             }
         }
         Finish();
@@ -141,14 +213,13 @@ class ObjReader {
 
   private:
     // A first quick pass: how much to reserve, and whether this is text at all.
-    void Count(std::string_view text) {
+    size_t Count(std::string_view text, size_t line) {
         const char* p = text.data();
         const char* const end = p + text.size();
-        size_t line = 1;
         while (p < end) {
             if (*p == '\0') {
                 error_ = "line " + std::to_string(line) + ": this is not a text OBJ file";
-                return;
+                return line;
             }
             if (p + 1 < end && p[0] == 'v') {
                 if (p[1] == ' ' || p[1] == '\t')
@@ -164,6 +235,7 @@ class ObjReader {
             p = eol + 1;
             ++line;
         }
+        return line;
     }
 
     bool Fail(const std::string& what) {
@@ -173,6 +245,13 @@ class ObjReader {
 
     bool Line(const char* p, const char* e) {
         if (p == e || *p == '#') return true;
+        // The statements of nearly every line, without building the keyword.
+        if (e - p > 2 && IsBlank(p[1])) {
+            if (p[0] == 'f') return Face(p + 1, e);
+            if (p[0] == 'v') return Vertex(p + 1, e);
+        } else if (e - p > 3 && p[0] == 'v' && p[1] == 't' && IsBlank(p[2])) {
+            return TexCoord(p + 2, e);
+        }
         const char* k = p;
         while (k < e && !IsBlank(*k)) ++k;
         const std::string_view key(p, static_cast<size_t>(k - p));
@@ -212,10 +291,16 @@ class ObjReader {
     // One index of a corner: 1-based, or negative counting back from the latest element.
     bool Index(const char*& p, const char* e, size_t count, const char* what, int& out) {
         long long n = 0;
-        const auto [next, ec] = std::from_chars(p, e, n);
-        if (next == p || ec != std::errc())
+        const char* q = p;
+        const bool negative = q < e && *q == '-';
+        if (negative) ++q;
+        const char* digits = q;
+        while (q < e && static_cast<unsigned>(*q - '0') < 10 && q - digits < 12)
+            n = n * 10 + (*q++ - '0');
+        if (q == digits || (q < e && static_cast<unsigned>(*q - '0') < 10))
             return Fail(std::string("a face has a bad ") + what + " index");
-        p = next;
+        if (negative) n = -n;
+        p = q;
         if (n == 0)
             return Fail(std::string("a face has ") + what + " index 0 (indices start at 1)");
         const long long i = n > 0 ? n - 1 : static_cast<long long>(count) + n;
@@ -257,7 +342,7 @@ class ObjReader {
                         (corners_.size() == 1 ? "" : "s") + "; it needs at least 3");
         // Polygons become a fan around their first corner.
         for (size_t k = 1; k + 1 < corners_.size(); ++k) {
-            MeshTriangle t = DefaultTriangle();
+            MeshTriangle t = kDefault;
             const Corner* c[3] = {&corners_[0], &corners_[k], &corners_[k + 1]};
             for (int j = 0; j < 3; ++j) {
                 t.point_index[j] = c[j]->point;
@@ -358,10 +443,9 @@ class ObjReader {
         int uv = -1;
     };
 
-    static constexpr size_t kReleaseStep = 16u << 20;
+    const MeshTriangle kDefault = DefaultTriangle();
     const std::string& path_;
     ImportedModel& out_;
-    size_t released_ = 0;
     std::string error_;
     size_t line_ = 0;
     size_t vertices_ = 0, texcoords_ = 0, faces_ = 0;
@@ -390,7 +474,7 @@ std::string MaterialName(const std::string& texture, std::vector<std::string>& t
 }  // namespace
 
 bool ReadObj(const std::string& path, ImportedModel& out, std::string& error) {
-    MappedFile file;
+    BlockReader file;
     if (!file.Open(path, error)) return false;
     ObjReader reader(path, out);
     return reader.Run(file, error);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cmath>
+#include <cstring>
 
 #include "formats/formats.h"
 #include "formats/formats_fixture.h"
@@ -212,6 +214,68 @@ TEST(ObjWrite, AFailedExportLeavesTheOldFileAndNoTemporaryFiles) {
               1);
     EXPECT_FALSE(formats::Write(Sample(), {}, dir / "no/such/folder/x.obj", error));
     EXPECT_NE(error.find("cannot write"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace formats_test
+
+namespace formats_test {
+namespace {
+
+TEST(ObjRead, EveryFloatComesBackBitForBitAndEveryNumberFormReads) {
+    // Random finite floats of every magnitude, written shortest and read back.
+    TempDir dir;
+    CKestruneModel m;
+    uint32_t state = 12345;
+    while (m.points.size() < 30000) {
+        Vec3 v;
+        float* c[3] = {&v.x, &v.y, &v.z};
+        for (float* f : c) {
+            state = state * 1664525u + 1013904223u;
+            uint32_t bits = state;
+            if (m.points.size() % 3 == 0)
+                bits = (bits & 0x807fffffu) | (((bits >> 23) % 40 + 107) << 23);  // near 1
+            std::memcpy(f, &bits, 4);
+            if (!std::isfinite(*f)) *f = 1.0f;
+        }
+        m.points.push_back(MeshPoint{Vec3(1, 1, 1), v});
+    }
+    std::string error;
+    ASSERT_TRUE(formats::Write(m, {}, dir / "floats.obj", error)) << error;
+    formats::ImportedModel in;
+    ASSERT_TRUE(formats::Read(dir / "floats.obj", in, error)) << error;
+    ASSERT_EQ(in.model.points.size(), m.points.size());
+    for (size_t i = 0; i < m.points.size(); ++i)
+        ASSERT_EQ(std::memcmp(&in.model.points[i].position, &m.points[i].position, sizeof(Vec3)), 0)
+            << "point " << i;
+
+    struct Form {
+        const char* text;
+        float value;
+    };
+    const Form forms[] = {{"1e-3", 1e-3f},
+                          {"-0.5", -0.5f},
+                          {"+2", 2.0f},
+                          {"3.", 3.0f},
+                          {".5", 0.5f},
+                          {"1E5", 1e5f},
+                          {"-0", -0.0f},
+                          {"7e+2", 700.0f},
+                          {"1e-45", 1e-45f},
+                          {"123456789012345678901234", 123456789012345678901234.0f},
+                          {"0.1000000000000000000000001", 0.1f},
+                          {"3.4028235e38", 3.4028235e38f},
+                          {"16777217", 16777216.0f},
+                          {"0.30000001192092896", 0.3f}};
+    std::string text;
+    for (const Form& f : forms) text += std::string("v ") + f.text + " 0 0\n";
+    WriteText(dir / "forms.obj", text);
+    formats::ImportedModel read;
+    ASSERT_TRUE(formats::Read(dir / "forms.obj", read, error)) << error;
+    ASSERT_EQ(read.model.points.size(), std::size(forms));
+    for (size_t i = 0; i < std::size(forms); ++i)
+        EXPECT_EQ(std::memcmp(&read.model.points[i].position.x, &forms[i].value, 4), 0)
+            << forms[i].text << " read as " << read.model.points[i].position.x;
 }
 
 }  // namespace

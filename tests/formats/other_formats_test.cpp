@@ -122,7 +122,7 @@ TEST(ImportRefusal, FilesNoReaderShouldTouchAreRefusedBeforeReading) {
     const Case cases[] = {
         {"folder.obj", "it is a folder, not a file"},
         {"missing.obj", "the file does not exist"},
-        {"huge.obj", "line 1: this is not a text OBJ file"},
+        {"huge.obj", "this is not a text file"},
         {"huge.stl", "the file is too large"},
         {"huge.gltf", "the file is too large"},
         {"huge.glb", "the file is too large"},
