@@ -213,29 +213,52 @@ class ObjReader {
 
   private:
     // A first quick pass: how much to reserve, and whether this is text at all.
+    // Branch-free, so the compiler runs it over many bytes at once; every block starts a line.
     size_t Count(std::string_view text, size_t line) {
-        const char* p = text.data();
-        const char* const end = p + text.size();
-        while (p < end) {
-            if (*p == '\0') {
-                error_ = "line " + std::to_string(line) + ": this is not a text OBJ file";
-                return line;
+        const unsigned char* b = reinterpret_cast<const unsigned char*>(text.data());
+        const size_t n = text.size();
+        auto lineStart = [&](size_t i, unsigned char c1, unsigned char c2) {
+            vertices_ += c1 == 'v' && (c2 == ' ' || c2 == '\t');
+            texcoords_ += c1 == 'v' && c2 == 't';
+            faces_ += c1 == 'f' && (c2 == ' ' || c2 == '\t');
+            (void)i;
+        };
+        if (n >= 2) lineStart(0, b[0], b[1]);
+        size_t v = 0, t = 0, f = 0, nul = 0, lines = 0;
+        // Byte-wide sums over short runs keep the vector lanes narrow.
+        for (size_t run = 0; run + 2 < n;) {
+            const size_t stop = std::min(run + 255, n - 2);
+            uint8_t rv = 0, rt = 0, rf = 0, rn = 0, rl = 0;
+            for (size_t i = run; i < stop; ++i) {
+                const uint8_t nl = b[i] == '\n';
+                const uint8_t c1 = b[i + 1], c2 = b[i + 2];
+                const uint8_t blank = (c2 == ' ') | (c2 == '\t');
+                rv += nl & (c1 == 'v') & blank;
+                rt += nl & (c1 == 'v') & (c2 == 't');
+                rf += nl & (c1 == 'f') & blank;
+                rl += nl;
+                rn += b[i] == 0;
             }
-            if (p + 1 < end && p[0] == 'v') {
-                if (p[1] == ' ' || p[1] == '\t')
-                    ++vertices_;
-                else if (p[1] == 't')
-                    ++texcoords_;
-            } else if (p + 1 < end && p[0] == 'f' && (p[1] == ' ' || p[1] == '\t')) {
-                ++faces_;
-            }
-            const char* eol =
-                static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
-            if (eol == nullptr) break;
-            p = eol + 1;
-            ++line;
+            v += rv;
+            t += rt;
+            f += rf;
+            lines += rl;
+            nul += rn;
+            run = stop;
         }
-        return line;
+        for (size_t i = n >= 2 ? n - 2 : 0; i < n; ++i) {
+            nul += b[i] == 0;
+            lines += b[i] == '\n';
+        }
+        vertices_ += v;
+        texcoords_ += t;
+        faces_ += f;
+        if (nul != 0) {
+            const unsigned char* zero = static_cast<const unsigned char*>(std::memchr(b, 0, n));
+            const size_t at = line + static_cast<size_t>(std::count(b, zero, '\n'));
+            error_ = "line " + std::to_string(at) + ": this is not a text OBJ file";
+        }
+        return line + lines;
     }
 
     bool Fail(const std::string& what) {
