@@ -34,10 +34,16 @@ bool ImportFile(EditorContext& ctx, const std::string& path) {
     std::vector<std::string> notes = imported.warnings;
     std::vector<int> slotOf(imported.textures.size(), -1);
     for (size_t i = 0; i < imported.textures.size(); ++i) {
-        slotOf[i] = ctx.engine.Texture_Load(imported.textures[i], -1);
+        const std::string& texture = imported.textures[i];
+        std::error_code ec;
+        const bool found = std::filesystem::is_regular_file(texture, ec);
+        slotOf[i] = ctx.engine.Texture_Load(texture, -1);
         if (slotOf[i] < 0)
-            notes.push_back("The texture \"" + imported.textures[i] +
-                            "\" could not be loaded; its triangles are shown untextured.");
+            notes.push_back("The texture \"" + texture + "\" could not be " +
+                            (found ? "loaded" : "found") + "; its triangles are shown untextured.");
+        else if (!found)
+            notes.push_back("The texture \"" + texture +
+                            "\" was not found; its name is kept with the model.");
     }
     for (MeshTriangle& t : imported.model.triangles)
         if (t.texture >= 0) t.texture = slotOf[static_cast<size_t>(t.texture)];
@@ -84,7 +90,8 @@ void OnFileImport(EditorContext& ctx) {
     spec.fileMustExist = true;
     std::optional<std::string> chosen = ctx.host.FileDialog(spec);
     if (!chosen) return;
-    ImportFile(ctx, *chosen);
+    // A model file of the editor's own picked here opens as a document, with its name.
+    OpenAnyFile(ctx, *chosen);
 }
 
 void OnFileExport(EditorContext& ctx) {

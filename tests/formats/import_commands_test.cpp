@@ -158,6 +158,12 @@ TEST_F(ImportCommands, OpenAnyFileImportsOtherFormatsAndOpensModelFiles) {
     EXPECT_TRUE(OpenAnyFile(ctx, dat));
     EXPECT_EQ(host.title, "Vexmora 3D - " + dat);
     EXPECT_EQ(state.importedName, "");
+    // A model file chosen in the Import dialog opens with its name, so Save goes back to it.
+    EXPECT_TRUE(ImportFile(ctx, work / "cube.obj"));
+    host.fileReplies.push_back(dat);
+    OnFileImport(ctx);
+    EXPECT_EQ(state.currentFileName, dat);
+    EXPECT_EQ(host.title, "Vexmora 3D - " + dat);
 }
 
 TEST_F(ImportCommands, DialogsOfferEveryFormatAndCancelChangesNothing) {
