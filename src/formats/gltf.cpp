@@ -462,20 +462,6 @@ std::string FirstLine(std::string s) {
     return nl == std::string::npos ? s : s.substr(0, nl);
 }
 
-// Appends `bytes` to the buffer as a new view and returns the view's number.
-int AddView(tinygltf::Model& m, const void* bytes, size_t size, int target) {
-    std::vector<unsigned char>& data = m.buffers[0].data;
-    tinygltf::BufferView v;
-    v.buffer = 0;
-    v.byteOffset = data.size();
-    v.byteLength = size;
-    v.target = target;
-    data.insert(data.end(), static_cast<const unsigned char*>(bytes),
-                static_cast<const unsigned char*>(bytes) + size);
-    m.bufferViews.push_back(v);
-    return static_cast<int>(m.bufferViews.size()) - 1;
-}
-
 int AddAccessor(tinygltf::Model& m, int view, int componentType, int type, size_t count) {
     tinygltf::Accessor a;
     a.bufferView = view;
@@ -522,68 +508,68 @@ bool WriteGltf(const CKestruneModel& model, const std::vector<std::string>& text
     for (const MeshTriangle& t : model.triangles)
         for (int i : t.point_index) ++first[static_cast<size_t>(i) + 1];
     for (size_t p = 0; p < P; ++p) first[p + 1] += first[p];
+    // The uvs travel with the corners, so what follows reads memory in order.
+    struct Uv {
+        float u, v;
+    };
     std::vector<uint32_t> cornersOfPoint(3 * T);
+    std::vector<Uv> cornerUv(3 * T);
     {
         std::vector<uint32_t> fill(first.begin(), first.end() - 1);
         for (size_t t = 0; t < T; ++t)
-            for (int k = 0; k < 3; ++k)
-                cornersOfPoint[fill[static_cast<size_t>(model.triangles[t].point_index[k])]++] =
-                    static_cast<uint32_t>(3 * t + static_cast<size_t>(k));
+            for (int k = 0; k < 3; ++k) {
+                const MeshTriangle& tri = model.triangles[t];
+                const uint32_t at = fill[static_cast<size_t>(tri.point_index[k])]++;
+                cornersOfPoint[at] = static_cast<uint32_t>(3 * t + static_cast<size_t>(k));
+                cornerUv[at] = Uv{tri.uv[k].x, tri.uv[k].y};
+            }
     }
-    std::vector<float> positions, texcoords, exactUv, pointNumbers;
-    positions.reserve(3 * P);
-    std::vector<uint32_t> vertexOfCorner(3 * T);
-    size_t vertices = 0;
-    std::unordered_map<uint64_t, uint32_t> many;
-    auto addVertex = [&](size_t p, const Vec3& uv) {
-        const Vec3& pos = model.points[p].position;
-        positions.insert(positions.end(), {pos.x, pos.y, pos.z});
-        // glTF puts v = 0 at the top of the image, the editor at the bottom.
-        texcoords.insert(texcoords.end(), {uv.x, 1.0f - uv.y});
-        exactUv.insert(exactUv.end(), {uv.x, uv.y});
-        // _POINT is FLOAT because glTF allows only index accessors to be UNSIGNED_INT (the
-        // validator rejects an integer vertex attribute of that type); a float holds every
-        // point number exactly up to 2^24.
-        pointNumbers.push_back(static_cast<float>(p));
-        return static_cast<uint32_t>(vertices++);
-    };
     if (P > (1u << 24)) {
         error = "the model has more points than glTF export supports (16,777,216)";
         return false;
     }
+    // Each vertex has its point and its uv; a point that no triangle uses stays a point.
+    std::vector<uint32_t> vertexPoint;
+    std::vector<Uv> vertexUv;
+    vertexPoint.reserve(P);
+    vertexUv.reserve(P);
+    std::vector<uint32_t> vertexOfCorner(3 * T);
+    std::unordered_map<uint64_t, uint32_t> many;
+    auto sameUv = [](const Uv& a, const Uv& b) { return std::memcmp(&a, &b, sizeof(Uv)) == 0; };
+    auto addVertex = [&](size_t p, const Uv& uv) {
+        vertexPoint.push_back(static_cast<uint32_t>(p));
+        vertexUv.push_back(uv);
+        return static_cast<uint32_t>(vertexPoint.size() - 1);
+    };
     for (size_t p = 0; p < P; ++p) {
         const uint32_t begin = first[p], end = first[p + 1];
-        const size_t firstVertex = vertices;
+        const size_t firstVertex = vertexPoint.size();
         if (begin == end) {
-            addVertex(p, Vec3());  // a point no triangle uses stays a point
+            addVertex(p, Uv{0, 0});
             continue;
         }
         many.clear();
         for (uint32_t c = begin; c < end; ++c) {
-            const uint32_t corner = cornersOfPoint[c];
-            const Vec3& uv = model.triangles[corner / 3].uv[corner % 3];
+            const Uv& uv = cornerUv[c];
             uint32_t found = UINT32_MAX;
             if (end - begin <= 16) {
-                for (size_t v = firstVertex; v < vertices; ++v)
-                    if (std::memcmp(&exactUv[2 * v], &uv.x, 4) == 0 &&
-                        std::memcmp(&exactUv[2 * v + 1], &uv.y, 4) == 0) {
+                for (size_t v = firstVertex; v < vertexPoint.size(); ++v)
+                    if (sameUv(vertexUv[v], uv)) {
                         found = static_cast<uint32_t>(v);
                         break;
                     }
                 if (found == UINT32_MAX) found = addVertex(p, uv);
             } else {
                 uint64_t key;
-                uint32_t bits[2];
-                std::memcpy(&bits[0], &uv.x, 4);
-                std::memcpy(&bits[1], &uv.y, 4);
-                std::memcpy(&key, bits, 8);
+                std::memcpy(&key, &uv, 8);
                 auto it = many.find(key);
                 found = it != many.end() ? it->second
                                          : many.emplace(key, addVertex(p, uv)).first->second;
             }
-            vertexOfCorner[corner] = found;
+            vertexOfCorner[cornersOfPoint[c]] = found;
         }
     }
+    const size_t vertices = vertexPoint.size();
 
     tinygltf::Model m;
     m.asset.version = "2.0";
@@ -592,51 +578,105 @@ bool WriteGltf(const CKestruneModel& model, const std::vector<std::string>& text
     m.scenes[0].name = "Scene";  // an empty scene would be written as null, which is invalid
     m.defaultScene = 0;
     if (P > 0) {
-        m.buffers.emplace_back();
-        if (!binary) m.buffers[0].uri = StemOf(path) + ".bin";
-        const int pos =
-            AddAccessor(m, AddView(m, positions.data(), positions.size() * 4, kArrayBuffer),
-                        TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC3, vertices);
-        std::vector<double> lo(3, INFINITY), hi(3, -INFINITY);
-        for (size_t v = 0; v < vertices; ++v)
-            for (int c = 0; c < 3; ++c) {
-                lo[static_cast<size_t>(c)] = std::min<double>(
-                    lo[static_cast<size_t>(c)], positions[3 * v + static_cast<size_t>(c)]);
-                hi[static_cast<size_t>(c)] = std::max<double>(
-                    hi[static_cast<size_t>(c)], positions[3 * v + static_cast<size_t>(c)]);
-            }
-        m.accessors[static_cast<size_t>(pos)].minValues = lo;
-        m.accessors[static_cast<size_t>(pos)].maxValues = hi;
-        const int number =
-            AddAccessor(m, AddView(m, pointNumbers.data(), pointNumbers.size() * 4, kArrayBuffer),
-                        TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_SCALAR, vertices);
-        int tex = -1, exact = -1;
-        if (T > 0) {
-            tex = AddAccessor(m, AddView(m, texcoords.data(), texcoords.size() * 4, kArrayBuffer),
-                              TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC2, vertices);
-            exact = AddAccessor(m, AddView(m, exactUv.data(), exactUv.size() * 4, kArrayBuffer),
-                                TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC2, vertices);
-        }
         // One primitive per texture and triangle group, triangles in their order within it.
-        std::map<std::pair<int, int>, std::vector<uint32_t>> primitives;
         const int slots = static_cast<int>(textures.size());
+        std::map<std::pair<int, int>, size_t> primitiveOf;
+        std::vector<uint32_t> primitiveOfTriangle(T);
         for (size_t t = 0; t < T; ++t) {
             const MeshTriangle& tri = model.triangles[t];
             const int slot = tri.texture >= 0 && tri.texture < slots ? tri.texture : -1;
-            std::vector<uint32_t>& list = primitives[{slot, tri.group}];
-            for (int k = 0; k < 3; ++k)
-                list.push_back(vertexOfCorner[3 * t + static_cast<size_t>(k)]);
+            primitiveOfTriangle[t] = static_cast<uint32_t>(
+                primitiveOf.emplace(std::make_pair(slot, tri.group), primitiveOf.size())
+                    .first->second);
+        }
+        std::vector<size_t> triangleCount(primitiveOf.size(), 0);
+        for (uint32_t k : primitiveOfTriangle) ++triangleCount[k];
+
+        // The whole buffer is laid out first and filled in place.
+        const size_t positionsAt = 0, numbersAt = 12 * vertices, texAt = 16 * vertices,
+                     exactAt = 24 * vertices;
+        size_t size = T > 0 ? 32 * vertices : 16 * vertices;
+        std::vector<size_t> indicesAt(primitiveOf.size());
+        {
+            // Index lists follow in key order, as the primitives do.
+            size_t at = size;
+            for (const auto& [key, k] : primitiveOf) {
+                indicesAt[k] = at;
+                at += 12 * triangleCount[k];
+            }
+            size = at;
+        }
+        m.buffers.emplace_back();
+        if (!binary) m.buffers[0].uri = StemOf(path) + ".bin";
+        std::vector<unsigned char>& data = m.buffers[0].data;
+        data.reserve(size);
+        AdviseHugePages(data.data(), size);
+        data.resize(size);
+        unsigned char* const out = data.data();
+        double lo[3] = {INFINITY, INFINITY, INFINITY}, hi[3] = {-INFINITY, -INFINITY, -INFINITY};
+        for (size_t v = 0; v < vertices; ++v) {
+            const Vec3& pos = model.points[vertexPoint[v]].position;
+            const float xyz[3] = {pos.x, pos.y, pos.z};
+            for (int c = 0; c < 3; ++c) {
+                lo[c] = std::min<double>(lo[c], xyz[c]);
+                hi[c] = std::max<double>(hi[c], xyz[c]);
+            }
+            std::memcpy(out + positionsAt + 12 * v, xyz, 12);
+            // _POINT is FLOAT because glTF allows only index accessors to be UNSIGNED_INT (the
+            // validator rejects an integer vertex attribute of that type); a float holds every
+            // point number exactly up to 2^24.
+            const float number = static_cast<float>(vertexPoint[v]);
+            std::memcpy(out + numbersAt + 4 * v, &number, 4);
+            if (T > 0) {
+                const Uv& uv = vertexUv[v];
+                // glTF puts v = 0 at the top of the image, the editor at the bottom; _UV keeps
+                // the editor's own numbers so a round trip is exact.
+                const float flipped[2] = {uv.u, 1.0f - uv.v}, exact[2] = {uv.u, uv.v};
+                std::memcpy(out + texAt + 8 * v, flipped, 8);
+                std::memcpy(out + exactAt + 8 * v, exact, 8);
+            }
+        }
+        {
+            std::vector<size_t> fill(indicesAt);
+            for (size_t t = 0; t < T; ++t) {
+                size_t& at = fill[primitiveOfTriangle[t]];
+                std::memcpy(out + at, &vertexOfCorner[3 * t], 12);
+                at += 12;
+            }
+        }
+        auto view = [&](size_t offset, size_t length, int target) {
+            tinygltf::BufferView v;
+            v.buffer = 0;
+            v.byteOffset = offset;
+            v.byteLength = length;
+            v.target = target;
+            m.bufferViews.push_back(v);
+            return static_cast<int>(m.bufferViews.size()) - 1;
+        };
+        const int pos = AddAccessor(m, view(positionsAt, 12 * vertices, kArrayBuffer),
+                                    TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC3, vertices);
+        m.accessors[static_cast<size_t>(pos)].minValues = {lo[0], lo[1], lo[2]};
+        m.accessors[static_cast<size_t>(pos)].maxValues = {hi[0], hi[1], hi[2]};
+        const int number =
+            AddAccessor(m, view(numbersAt, 4 * vertices, kArrayBuffer),
+                        TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_SCALAR, vertices);
+        int tex = -1, exact = -1;
+        if (T > 0) {
+            tex = AddAccessor(m, view(texAt, 8 * vertices, kArrayBuffer),
+                              TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC2, vertices);
+            exact = AddAccessor(m, view(exactAt, 8 * vertices, kArrayBuffer),
+                                TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC2, vertices);
         }
         std::map<int, int> materialOfSlot;
         tinygltf::Mesh mesh;
-        for (auto& [key, list] : primitives) {
+        for (const auto& [key, k] : primitiveOf) {
             tinygltf::Primitive prim;
             prim.attributes = {
                 {"POSITION", pos}, {"TEXCOORD_0", tex}, {"_UV", exact}, {"_POINT", number}};
             prim.mode = TINYGLTF_MODE_TRIANGLES;
             prim.indices = AddAccessor(
-                m, AddView(m, list.data(), list.size() * 4, kElementArrayBuffer),
-                TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT, TINYGLTF_TYPE_SCALAR, list.size());
+                m, view(indicesAt[k], 12 * triangleCount[k], kElementArrayBuffer),
+                TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT, TINYGLTF_TYPE_SCALAR, 3 * triangleCount[k]);
             if (key.second != 0)
                 prim.extras = tinygltf::Value(
                     tinygltf::Value::Object{{"group", tinygltf::Value(key.second)}});
@@ -670,7 +710,8 @@ bool WriteGltf(const CKestruneModel& model, const std::vector<std::string>& text
             }
             mesh.primitives.push_back(prim);
         }
-        if (primitives.empty()) {
+        const bool noTriangles = primitiveOf.empty();
+        if (noTriangles) {
             // Points without triangles.
             tinygltf::Primitive prim;
             prim.attributes = {{"POSITION", pos}, {"_POINT", number}};
