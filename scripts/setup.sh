@@ -8,7 +8,7 @@ PACKAGES=(
   libgl-dev libegl-dev libgl1-mesa-dri libegl-mesa0 libglx-mesa0
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool x11-utils imagemagick fonts-dejavu-core locales
-  libtinygltf-dev nlohmann-json3-dev libstb-dev libassimp-dev
+  libtinygltf-dev nlohmann-json3-dev libassimp-dev
 )
 # The tests run the Khronos glTF validator under Node.js; any node with npm will do.
 if ! command -v npm >/dev/null 2>&1; then PACKAGES+=(nodejs npm); fi

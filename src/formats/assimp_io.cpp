@@ -70,6 +70,12 @@ class AssimpImporter {
     }
 
     bool Mesh(const aiMesh& mesh, const aiMatrix4x4& world, std::string& error) {
+        if (out_.model.points.size() > kMaxFlattened ||
+            out_.model.triangles.size() > kMaxFlattened) {
+            error = "the scene places its meshes so often that it would need more than " +
+                    std::to_string(kMaxFlattened) + " points or triangles";
+            return false;
+        }
         const int base = static_cast<int>(out_.model.points.size());
         for (unsigned i = 0; i < mesh.mNumVertices; ++i) {
             const aiVector3D v = world * mesh.mVertices[i];

@@ -16,6 +16,11 @@ namespace formats {
 // reader maps its file instead and has no such limit.
 inline constexpr std::uint64_t kMaxLibraryInput = 1ull << 30;
 
+// Scenes that place one mesh many times are flattened into copies; beyond this many points or
+// triangles an import is refused rather than allowed to take all memory.
+inline constexpr std::size_t kMaxFlattened = std::size_t(1) << 25;
+inline constexpr std::size_t kMaxPlacements = 65536;
+
 // A file mapped read-only into memory. Empty files map to an empty view.
 class MappedFile {
   public:

@@ -262,11 +262,18 @@ class GltfImporter {
             error = "the node hierarchy is broken";
             return false;
         }
+        onPath_.resize(m_.nodes.size(), false);
+        if (onPath_[static_cast<size_t>(index)]) {
+            error = "the node hierarchy has a loop";
+            return false;
+        }
+        onPath_[static_cast<size_t>(index)] = true;
         const tinygltf::Node& n = m_.nodes[static_cast<size_t>(index)];
         const Matrix world = Multiply(parent, LocalMatrix(n));
         if (n.mesh >= 0 && !Mesh(n.mesh, world, error)) return false;
         for (int c : n.children)
             if (!Node(c, world, depth + 1, error)) return false;
+        onPath_[static_cast<size_t>(index)] = false;
         return true;
     }
 
@@ -341,6 +348,17 @@ class GltfImporter {
     bool Mesh(int index, const Matrix& world, std::string& error) {
         if (index < 0 || index >= static_cast<int>(m_.meshes.size())) {
             error = "a node refers to a mesh that does not exist";
+            return false;
+        }
+        if (++placements_ > kMaxPlacements) {
+            error = "the scene places its meshes more than " + std::to_string(kMaxPlacements) +
+                    " times";
+            return false;
+        }
+        if (out_.model.points.size() > kMaxFlattened ||
+            out_.model.triangles.size() > kMaxFlattened) {
+            error = "the scene places its meshes so often that it would need more than " +
+                    std::to_string(kMaxFlattened) + " points or triangles";
             return false;
         }
         pointOfNumber_.clear();
@@ -443,7 +461,6 @@ class GltfImporter {
         } else if (prim.mode == TINYGLTF_MODE_TRIANGLE_FAN) {
             for (size_t i = 1; i + 1 < n; ++i) add(indices[0], indices[i], indices[i + 1]);
         } else {
-            out_.model.triangles.reserve(out_.model.triangles.size() + n / 3);
             for (size_t i = 0; i + 2 < n; i += 3) add(indices[i], indices[i + 1], indices[i + 2]);
         }
         return true;
@@ -454,6 +471,8 @@ class GltfImporter {
     ImportedModel& out_;
     std::unordered_map<std::string, int> slots_;
     std::unordered_map<double, int> pointOfNumber_;
+    std::vector<bool> onPath_;
+    std::size_t placements_ = 0;
 };
 
 std::string FirstLine(std::string s) {

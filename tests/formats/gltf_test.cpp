@@ -182,7 +182,17 @@ TEST(GltfRead, BrokenFilesAreRefusedWithAReason) {
                  {"values", {{"bufferView", 1}}}};
          },
          "sparse"},
-        {"node cycle", [](json& d, const TempDir&) { d["nodes"][0]["children"] = {0}; }, ""},
+        {"node cycle", [](json& d, const TempDir&) { d["nodes"][0]["children"] = {0}; },
+         "has a loop"},
+        {"a mesh placed 2^30 times",
+         [](json& d, const TempDir&) {
+             // Thirty levels of two children each, all leading to the one node with the mesh.
+             json nodes = json::array();
+             for (int i = 0; i < 30; ++i) nodes.push_back({{"children", {i + 1, i + 1}}});
+             nodes.push_back({{"mesh", 0}});
+             d["nodes"] = nodes;
+         },
+         "places its meshes more than 65536 times"},
     };
     for (const Case& c : cases) {
         TempDir dir;
