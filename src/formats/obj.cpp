@@ -349,12 +349,10 @@ class ObjReader {
                 }
                 if (p < e && *p == '/') {
                     ++p;
-                    int normal = 0;
-                    long long n = 0;
-                    const auto r = std::from_chars(p, e, n);
+                    long long normal = 0;  // normals are not kept
+                    const auto r = std::from_chars(p, e, normal);
                     if (r.ptr == p) return Fail("a face has a bad normal index");
                     p = r.ptr;
-                    (void)normal;
                 }
             }
             if (p < e && !IsBlank(*p)) return Fail("a face has a bad corner");

@@ -25,11 +25,11 @@ TEST(ObjRead, EveryFaceFormKeepsOnePointPerVertexAndItsCornerUvs) {
     ASSERT_TRUE(ReadObjText(dir,
                             "# made by hand\r\n"
                             "o thing\ng something\ns 1\n"
-                            "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 0 0 0 0.5 0.5 0.5\n"
+                            "v 0 0 0\r\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 0 0 0 0.5 0.5 0.5\n"
                             "vt 0.25 0.5\nvt 1 0\nvt 0.125\n"
                             "vn 0 0 1\n"
                             "f 1/1 2/2 3/3 4/1\n"
-                            "f 1//1 2//1 5//1\n"
+                            "f 1//1 2//1 5//1\r\n"
                             "f 1/1/1 -4/2/1 -1/-1/1\n"
                             "f 2 3 4\n"
                             "l 1 2\n",
