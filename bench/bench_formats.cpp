@@ -160,12 +160,14 @@ void BM_GltfExport(benchmark::State& state) {
 // Keeps each benchmark's time per iteration for the summary.
 class SideBySide : public benchmark::ConsoleReporter {
   public:
-    std::map<std::string, double> seconds;
+    std::map<std::string, double> seconds, cpuSeconds;
     std::map<std::string, double> counters;
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& r : runs) {
             seconds[r.benchmark_name()] =
                 r.real_accumulated_time / static_cast<double>(r.iterations);
+            cpuSeconds[r.benchmark_name()] =
+                r.cpu_accumulated_time / static_cast<double>(r.iterations);
             for (const auto& [name, c] : r.counters)
                 counters[r.benchmark_name() + "/" + name] = c.value;
         }
@@ -189,6 +191,10 @@ int main(int argc, char** argv) {
         return reporter.seconds.count(name) ? reporter.seconds[name] : 0.0;
     };
     const double mb = static_cast<double>(FileSize(ObjFile())) / 1e6;
+    // On a shared machine the wall time also holds time the process waited for a core.
+    const double importCpu = reporter.cpuSeconds.count("BM_ObjImport/iterations:3")
+                                 ? reporter.cpuSeconds["BM_ObjImport/iterations:3"]
+                                 : 0.0;
     std::printf("\nOn %d points, %d triangles (OBJ file %.0f MB):\n", kPoints, kTriangles, mb);
     std::printf(
         "  OBJ import   ours %7.0f ms (%5.0f MB/s)   assimp %7.0f ms   ours is %.1fx faster "
@@ -196,6 +202,8 @@ int main(int argc, char** argv) {
         s("BM_ObjImport/iterations:3") * 1e3, mb / s("BM_ObjImport/iterations:3"),
         s("BM_ObjImportAssimp/iterations:1") * 1e3,
         s("BM_ObjImportAssimp/iterations:1") / s("BM_ObjImport/iterations:3"));
+    std::printf("               ours by CPU time %7.0f ms (%5.0f MB/s)\n", importCpu * 1e3,
+                mb / importCpu);
     std::printf(
         "  OBJ export   ours %7.0f ms   assimp %7.0f ms   ours is %.1fx faster (target >= 5x)\n",
         s("BM_ObjExport/iterations:3") * 1e3, s("BM_ObjExportAssimp/iterations:1") * 1e3,
