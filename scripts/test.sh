@@ -19,6 +19,16 @@ if [ ! -d "$LOCALES/de_DE.UTF-8" ]; then
 fi
 export LOCPATH="$LOCALES"
 
+# The Khronos glTF validator judges every glTF the tests export; installed from npm into the
+# build folder at the version the lock file names.
+NODE_TOOLS="$PWD/$BUILD/node"
+mkdir -p "$NODE_TOOLS"
+cp tests/tools/package.json tests/tools/package-lock.json "$NODE_TOOLS/"
+if [ ! -d "$NODE_TOOLS/node_modules/gltf-validator" ]; then
+  (cd "$NODE_TOOLS" && npm ci --no-audit --no-fund --silent)
+fi
+export VEXMORA_NODE_MODULES="$NODE_TOOLS/node_modules"
+
 # Leaks fail every headless suite; the GUI suite turns leak detection off (tests/CMakeLists.txt)
 # because Qt's D-Bus link keeps a few allocations until exit.
 export ASAN_OPTIONS="detect_leaks=1"

@@ -5,9 +5,11 @@
 #include <unordered_map>
 #include <vector>
 
+#include "app/interchange_commands.h"
 #include "app/texture_commands.h"
 #include "app/viewports.h"
 #include "edit/texture_remap.h"
+#include "formats/formats.h"
 #include "model/log.h"
 #include "resources/resources.h"
 
@@ -123,7 +125,22 @@ void OnFileOpen(EditorContext& ctx) {
     OpenDocument(ctx, *chosen);
 }
 
-bool OpenAnyFile(EditorContext& ctx, const std::string& path) { return OpenDocument(ctx, path); }
+// Model files of the editor's own kind open as documents; every other format the importers read
+// is imported. A name they do not know is tried as a model file.
+bool OpenAnyFile(EditorContext& ctx, const std::string& path) {
+    if (formats::Extension(path) != "dat" && formats::CanRead(path)) return ImportFile(ctx, path);
+    return OpenDocument(ctx, path);
+}
+
+void EmptyDocument(EditorContext& ctx) {
+    EditorState& s = ctx.state;
+    EmptyModels(s);
+    LeaveEditTexture(ctx);
+    ctx.engine.Texture_Remove_All();
+    ResetTextureMenus(ctx);
+    std::fill(s.pointState.begin(), s.pointState.end(), Normal);
+    std::fill(s.triangleState.begin(), s.triangleState.end(), Normal);
+}
 
 bool OpenDocument(EditorContext& ctx, const std::string& name) {
     EditorState& s = ctx.state;

@@ -13,6 +13,9 @@ void ResetTextureMenus(EditorContext& ctx);
 // Opens a model file as the document, as Open does after its dialog. False (after the message)
 // when the file does not load; the document is then untouched.
 bool OpenDocument(EditorContext& ctx, const std::string& path);
+// Gives up the open document's contents before another is loaded in its place: both models
+// emptied, Edit Texture mode left, the texture table and menus emptied, every element Normal.
+void EmptyDocument(EditorContext& ctx);
 // Opens any model file the editor reads: ".dat" through OpenDocument, other formats by import.
 bool OpenAnyFile(EditorContext& ctx, const std::string& path);
 

@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 
 #include "app/document_commands.h"
+#include "app/interchange_commands.h"
 #include "app/renderer.h"
 #include "app/texture_commands.h"
 #include "app/view_commands.h"
@@ -95,6 +96,8 @@ bool CEditorWin::OnCommand(int id) {
         case ID_FILE_OPEN: OnFileOpen(ctx); return true;
         case ID_FILE_SAVE: OnFileSave(ctx); return true;
         case ID_FILE_SAVE_AS: OnFileSaveAs(ctx); return true;
+        case ID_FILE_IMPORT: OnFileImport(ctx); return true;
+        case ID_FILE_EXPORT: OnFileExport(ctx); return true;
         case ID_EXIT: ctx.host.Close(); return true;
         case ID_HIDE: HideSelected(s); return true;
         case ID_UNHIDE_ALL: UnhideAll(s); return true;

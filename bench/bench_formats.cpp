@@ -1,0 +1,220 @@
+// Interchange on a mesh of a million triangles: our OBJ reader and writer against the Open Asset
+// Import Library's (no post-processing), glTF export, and the peak memory of an OBJ import
+// against the model it produces. A summary at the end puts each pair side by side.
+
+#include <assimp/scene.h>
+#include <benchmark/benchmark.h>
+
+#include <assimp/Exporter.hpp>
+#include <assimp/Importer.hpp>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <string>
+
+#include "formats/formats.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+constexpr int kPoints = 500000;
+constexpr int kTriangles = 1000000;
+
+// The same mesh as the model file benchmark builds: random points, random corners, random uvs,
+// textures and groups, so no reader can profit from regular input.
+const CKestruneModel& BigModel() {
+    static const CKestruneModel model = [] {
+        std::mt19937 random(42);
+        std::uniform_real_distribution<float> coordinate(-500, 500);
+        std::uniform_real_distribution<float> unit(0, 1);
+        std::uniform_int_distribution<int> point(0, kPoints - 1);
+        CKestruneModel m;
+        m.points.resize(kPoints);
+        for (MeshPoint& p : m.points) {
+            p.color = Vec3(1, 1, 1);
+            p.position = Vec3(coordinate(random), coordinate(random), coordinate(random));
+        }
+        m.triangles.resize(kTriangles);
+        for (MeshTriangle& t : m.triangles) {
+            for (int& i : t.point_index) i = point(random);
+            for (Vec3& uv : t.uv) uv = Vec3(unit(random), unit(random), 0);
+            t.texture = static_cast<int>(random() % 6) - 1;
+            t.group = static_cast<int>(random() % 10);
+        }
+        return m;
+    }();
+    return model;
+}
+
+const std::vector<std::string>& Textures() {
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> n;
+        for (int i = 0; i < 5; ++i) n.push_back("textures/surface_" + std::to_string(i) + ".png");
+        return n;
+    }();
+    return names;
+}
+
+const TempDir& Dir() {
+    static TempDir dir;
+    return dir;
+}
+
+const std::string& ObjFile() {
+    static const std::string path = [] {
+        const std::string p = Dir().File("big.obj");
+        std::string error;
+        if (!formats::Write(BigModel(), Textures(), p, error))
+            std::fprintf(stderr, "export failed: %s\n", error.c_str());
+        return p;
+    }();
+    return path;
+}
+
+int64_t FileSize(const std::string& path) {
+    return static_cast<int64_t>(std::filesystem::file_size(path));
+}
+
+int64_t StatusKb(const char* key) {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind(key, 0) == 0) return std::stoll(line.substr(line.find(':') + 1));
+    return 0;
+}
+
+void BM_ObjImport(benchmark::State& state) {
+    const std::string& path = ObjFile();
+    {
+        // Peak resident memory of one import, against the size of the model it produces.
+        std::ofstream("/proc/self/clear_refs") << "5";
+        const int64_t before = StatusKb("VmRSS");
+        formats::ImportedModel in;
+        std::string error;
+        formats::Read(path, in, error);
+        const int64_t peak = StatusKb("VmHWM");
+        const double model = static_cast<double>(in.model.points.size() * sizeof(MeshPoint) +
+                                                 in.model.triangles.size() * sizeof(MeshTriangle));
+        state.counters["model_MB"] = model / 1e6;
+        state.counters["peak_MB"] = static_cast<double>(peak - before) * 1024.0 / 1e6;
+        state.counters["peak_per_model"] = static_cast<double>(peak - before) * 1024.0 / model;
+    }
+    for (auto _ : state) {
+        formats::ImportedModel in;
+        std::string error;
+        if (!formats::Read(path, in, error)) state.SkipWithError(error.c_str());
+        benchmark::DoNotOptimize(in.model.triangles.data());
+    }
+    state.SetBytesProcessed(state.iterations() * FileSize(path));
+}
+
+void BM_ObjImportAssimp(benchmark::State& state) {
+    const std::string& path = ObjFile();
+    for (auto _ : state) {
+        Assimp::Importer importer;
+        const aiScene* scene = importer.ReadFile(path, 0);
+        if (scene == nullptr) state.SkipWithError(importer.GetErrorString());
+        benchmark::DoNotOptimize(scene);
+    }
+    state.SetBytesProcessed(state.iterations() * FileSize(path));
+}
+
+void BM_ObjExport(benchmark::State& state) {
+    const std::string path = Dir().File("export.obj");
+    for (auto _ : state) {
+        std::string error;
+        if (!formats::Write(BigModel(), Textures(), path, error))
+            state.SkipWithError(error.c_str());
+    }
+    state.SetBytesProcessed(state.iterations() * FileSize(path));
+}
+
+// Assimp writes the same mesh, as its own importer read it from our file.
+void BM_ObjExportAssimp(benchmark::State& state) {
+    Assimp::Importer importer;
+    const aiScene* scene = importer.ReadFile(ObjFile(), 0);
+    if (scene == nullptr) {
+        state.SkipWithError(importer.GetErrorString());
+        return;
+    }
+    const std::string path = Dir().File("export_assimp.obj");
+    for (auto _ : state) {
+        Assimp::Exporter exporter;
+        if (exporter.Export(scene, "obj", path) != AI_SUCCESS)
+            state.SkipWithError(exporter.GetErrorString());
+    }
+    state.SetBytesProcessed(state.iterations() * FileSize(path));
+}
+
+void BM_GltfExport(benchmark::State& state) {
+    const std::string path = Dir().File(state.range(0) != 0 ? "export.glb" : "export.gltf");
+    for (auto _ : state) {
+        std::string error;
+        if (!formats::Write(BigModel(), Textures(), path, error))
+            state.SkipWithError(error.c_str());
+    }
+}
+
+// Keeps each benchmark's time per iteration for the summary.
+class SideBySide : public benchmark::ConsoleReporter {
+  public:
+    std::map<std::string, double> seconds, cpuSeconds;
+    std::map<std::string, double> counters;
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& r : runs) {
+            seconds[r.benchmark_name()] =
+                r.real_accumulated_time / static_cast<double>(r.iterations);
+            cpuSeconds[r.benchmark_name()] =
+                r.cpu_accumulated_time / static_cast<double>(r.iterations);
+            for (const auto& [name, c] : r.counters)
+                counters[r.benchmark_name() + "/" + name] = c.value;
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+}  // namespace
+
+BENCHMARK(BM_ObjImport)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ObjImportAssimp)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ObjExport)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ObjExportAssimp)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_GltfExport)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    SideBySide reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    auto s = [&](const char* name) {
+        return reporter.seconds.count(name) ? reporter.seconds[name] : 0.0;
+    };
+    const double mb = static_cast<double>(FileSize(ObjFile())) / 1e6;
+    // On a shared machine the wall time also holds time the process waited for a core.
+    const double importCpu = reporter.cpuSeconds.count("BM_ObjImport/iterations:3")
+                                 ? reporter.cpuSeconds["BM_ObjImport/iterations:3"]
+                                 : 0.0;
+    std::printf("\nOn %d points, %d triangles (OBJ file %.0f MB):\n", kPoints, kTriangles, mb);
+    std::printf(
+        "  OBJ import   ours %7.0f ms (%5.0f MB/s)   assimp %7.0f ms   ours is %.1fx faster "
+        "(target >= 3x, >= 400 MB/s)\n",
+        s("BM_ObjImport/iterations:3") * 1e3, mb / s("BM_ObjImport/iterations:3"),
+        s("BM_ObjImportAssimp/iterations:1") * 1e3,
+        s("BM_ObjImportAssimp/iterations:1") / s("BM_ObjImport/iterations:3"));
+    std::printf("               ours by CPU time %7.0f ms (%5.0f MB/s)\n", importCpu * 1e3,
+                mb / importCpu);
+    std::printf(
+        "  OBJ export   ours %7.0f ms   assimp %7.0f ms   ours is %.1fx faster (target >= 5x)\n",
+        s("BM_ObjExport/iterations:3") * 1e3, s("BM_ObjExportAssimp/iterations:1") * 1e3,
+        s("BM_ObjExportAssimp/iterations:1") / s("BM_ObjExport/iterations:3"));
+    std::printf("  glTF export  .gltf %5.0f ms   .glb %5.0f ms   (target < 1000 ms)\n",
+                s("BM_GltfExport/0/iterations:3") * 1e3, s("BM_GltfExport/1/iterations:3") * 1e3);
+    std::printf(
+        "  OBJ import peak memory %.0f MB for a model of %.0f MB: %.2fx the model (target < 2x)\n",
+        reporter.counters["BM_ObjImport/iterations:3/peak_MB"],
+        reporter.counters["BM_ObjImport/iterations:3/model_MB"],
+        reporter.counters["BM_ObjImport/iterations:3/peak_per_model"]);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,243 @@
+// Everything else that the Open Asset Import Library reads, and the two simple mesh formats that
+// slicers and scanners want (binary STL, binary PLY), written directly.
+
+#include <assimp/postprocess.h>
+#include <assimp/scene.h>
+
+#include <algorithm>
+#include <assimp/Importer.hpp>
+#include <cmath>
+#include <cstring>
+#include <unordered_map>
+
+#include "formats/format_io.h"
+
+namespace formats {
+
+namespace {
+
+class AssimpImporter {
+  public:
+    AssimpImporter(const aiScene& scene, const std::string& path, ImportedModel& out)
+        : scene_(scene), folder_(FolderOf(path)), out_(out) {}
+
+    bool Run(std::string& error) {
+        if (scene_.mRootNode != nullptr && !Node(*scene_.mRootNode, aiMatrix4x4(), 0, error))
+            return false;
+        out_.model.pivot = Vec3();
+        out_.model.Update_Centers_And_Normals();
+        return true;
+    }
+
+  private:
+    bool Node(const aiNode& node, const aiMatrix4x4& parent, int depth, std::string& error) {
+        if (depth > 256) {
+            error = "the node hierarchy is too deep";
+            return false;
+        }
+        const aiMatrix4x4 world = parent * node.mTransformation;
+        for (unsigned i = 0; i < node.mNumMeshes; ++i) {
+            if (node.mMeshes[i] >= scene_.mNumMeshes) continue;
+            if (!Mesh(*scene_.mMeshes[node.mMeshes[i]], world, error)) return false;
+        }
+        for (unsigned i = 0; i < node.mNumChildren; ++i)
+            if (!Node(*node.mChildren[i], world, depth + 1, error)) return false;
+        return true;
+    }
+
+    int TextureSlot(unsigned materialIndex) {
+        if (materialIndex >= scene_.mNumMaterials) return -1;
+        const aiMaterial* material = scene_.mMaterials[materialIndex];
+        aiString name;
+        if (material->GetTexture(aiTextureType_DIFFUSE, 0, &name) != AI_SUCCESS &&
+            material->GetTexture(aiTextureType_BASE_COLOR, 0, &name) != AI_SUCCESS)
+            return -1;
+        std::string file(name.C_Str());
+        if (file.empty()) return -1;
+        if (file[0] == '*' || scene_.GetEmbeddedTexture(file.c_str()) != nullptr) {
+            const std::string text =
+                "A texture embedded in the file was not imported; its triangles are untextured.";
+            if (std::find(out_.warnings.begin(), out_.warnings.end(), text) == out_.warnings.end())
+                out_.warnings.push_back(text);
+            return -1;
+        }
+        for (char& c : file)
+            if (c == '\\') c = '/';
+        const std::string resolved = ResolveAgainst(folder_, file);
+        auto [it, added] = slots_.emplace(resolved, static_cast<int>(out_.textures.size()));
+        if (added) out_.textures.push_back(resolved);
+        return it->second;
+    }
+
+    bool Mesh(const aiMesh& mesh, const aiMatrix4x4& world, std::string& error) {
+        if (out_.model.points.size() > kMaxFlattened ||
+            out_.model.triangles.size() > kMaxFlattened) {
+            error = "the scene places its meshes so often that it would need more than " +
+                    std::to_string(kMaxFlattened) + " points or triangles";
+            return false;
+        }
+        const int base = static_cast<int>(out_.model.points.size());
+        for (unsigned i = 0; i < mesh.mNumVertices; ++i) {
+            const aiVector3D v = world * mesh.mVertices[i];
+            if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z)) {
+                error = "a vertex position is not a finite number";
+                return false;
+            }
+            out_.model.points.push_back(MeshPoint{Vec3(1, 1, 1), Vec3(v.x, v.y, v.z)});
+        }
+        const aiVector3D* uv = mesh.mTextureCoords[0];
+        const int slot = TextureSlot(mesh.mMaterialIndex);
+        for (unsigned f = 0; f < mesh.mNumFaces; ++f) {
+            const aiFace& face = mesh.mFaces[f];
+            if (face.mNumIndices != 3) continue;  // points and lines
+            MeshTriangle t = DefaultTriangle();
+            for (int k = 0; k < 3; ++k) {
+                const unsigned v = face.mIndices[k];
+                if (v >= mesh.mNumVertices) {
+                    error = "a face refers to a vertex that does not exist";
+                    return false;
+                }
+                t.point_index[k] = base + static_cast<int>(v);
+                if (uv != nullptr && std::isfinite(uv[v].x) && std::isfinite(uv[v].y))
+                    t.uv[k] = Vec3(uv[v].x, uv[v].y, 0);
+            }
+            t.texture = slot;
+            out_.model.triangles.push_back(t);
+        }
+        return true;
+    }
+
+    const aiScene& scene_;
+    std::string folder_;
+    ImportedModel& out_;
+    std::unordered_map<std::string, int> slots_;
+};
+
+void PutU32(std::string& s, uint32_t v) {
+    char b[4];
+    std::memcpy(b, &v, 4);  // little-endian machines only, as both formats' files are
+    s.append(b, 4);
+}
+
+void PutF32(std::string& s, float v) {
+    char b[4];
+    std::memcpy(b, &v, 4);
+    s.append(b, 4);
+}
+
+bool CheckCorners(const CKestruneModel& model, std::string& error) {
+    const int points = model.Point_Get_Count();
+    for (const MeshTriangle& t : model.triangles)
+        for (int i : t.point_index)
+            if (i < 0 || i >= points) {
+                error = "a triangle refers to a point that does not exist";
+                return false;
+            }
+    return true;
+}
+
+}  // namespace
+
+bool CanReadWithAssimp(const std::string& extension) {
+    Assimp::Importer importer;
+    return !extension.empty() && importer.IsExtensionSupported("." + extension);
+}
+
+void AppendAssimpPatterns(std::string& patterns) {
+    Assimp::Importer importer;
+    aiString list;
+    importer.GetExtensionList(list);
+    std::string all(list.C_Str());
+    size_t pos = 0;
+    while (pos < all.size()) {
+        size_t end = all.find(';', pos);
+        if (end == std::string::npos) end = all.size();
+        const std::string pattern = all.substr(pos, end - pos);
+        if (!pattern.empty() &&
+            (" " + patterns + " ").find(" " + pattern + " ") == std::string::npos)
+            patterns += " " + pattern;
+        pos = end + 1;
+    }
+}
+
+bool ReadWithAssimp(const std::string& path, ImportedModel& out, std::string& error) {
+    if (!CheckInputFile(path, kMaxLibraryInput, error)) return false;
+    Assimp::Importer importer;
+    // Points are joined where everything the editor keeps (position, uv) is equal; normals and
+    // colours would keep them apart and the editor does not store them.
+    importer.SetPropertyInteger(AI_CONFIG_PP_RVC_FLAGS,
+                                aiComponent_NORMALS | aiComponent_TANGENTS_AND_BITANGENTS |
+                                    aiComponent_COLORS | aiComponent_BONEWEIGHTS |
+                                    aiComponent_ANIMATIONS | aiComponent_CAMERAS |
+                                    aiComponent_LIGHTS);
+    const aiScene* scene = importer.ReadFile(
+        path, aiProcess_Triangulate | aiProcess_RemoveComponent | aiProcess_JoinIdenticalVertices |
+                  aiProcess_ValidateDataStructure);
+    if (scene == nullptr) {
+        std::string why = importer.GetErrorString();
+        if (why.empty()) why = "the file could not be read";
+        error = why.substr(0, why.find('\n'));
+        return false;
+    }
+    AssimpImporter reader(*scene, path, out);
+    return reader.Run(error);
+}
+
+bool WriteStl(const CKestruneModel& model, const std::string& path, std::string& error) {
+    if (!CheckCorners(model, error)) return false;
+    AtomicFile file;
+    if (!file.Open(path, error)) return false;
+    // The header must not start with "solid", or readers take the file for text.
+    char header[80] = {};
+    std::memcpy(header, "Vexmora 3D binary STL", 21);
+    file.Write(header, sizeof header);
+    std::string record;
+    record.reserve(50);
+    std::string count;
+    PutU32(count, static_cast<uint32_t>(model.triangles.size()));
+    file.Write(count);
+    for (size_t t = 0; t < model.triangles.size(); ++t) {
+        const int tri = static_cast<int>(t);
+        const Vec3 a = model.Triangle_Get_Corner(tri, 0), b = model.Triangle_Get_Corner(tri, 1),
+                   c = model.Triangle_Get_Corner(tri, 2);
+        const float ux = b.x - a.x, uy = b.y - a.y, uz = b.z - a.z;
+        const float vx = c.x - a.x, vy = c.y - a.y, vz = c.z - a.z;
+        float nx = uy * vz - uz * vy, ny = uz * vx - ux * vz, nz = ux * vy - uy * vx;
+        const float len = std::sqrt(nx * nx + ny * ny + nz * nz);
+        if (len > 0) {
+            nx /= len;
+            ny /= len;
+            nz /= len;
+        }
+        record.clear();
+        for (float f : {nx, ny, nz, a.x, a.y, a.z, b.x, b.y, b.z, c.x, c.y, c.z}) PutF32(record, f);
+        record.append(2, '\0');
+        file.Write(record);
+    }
+    return file.Commit(error);
+}
+
+bool WritePly(const CKestruneModel& model, const std::string& path, std::string& error) {
+    if (!CheckCorners(model, error)) return false;
+    AtomicFile file;
+    if (!file.Open(path, error)) return false;
+    file.Put("ply\nformat binary_little_endian 1.0\ncomment Vexmora 3D\nelement vertex ");
+    file.PutInt(static_cast<long long>(model.points.size()));
+    file.Put("\nproperty float x\nproperty float y\nproperty float z\nelement face ");
+    file.PutInt(static_cast<long long>(model.triangles.size()));
+    file.Put("\nproperty list uchar int vertex_indices\nend_header\n");
+    std::string record;
+    for (const MeshPoint& p : model.points) {
+        record.clear();
+        for (float f : {p.position.x, p.position.y, p.position.z}) PutF32(record, f);
+        file.Write(record);
+    }
+    for (const MeshTriangle& t : model.triangles) {
+        record.assign(1, '\3');
+        for (int i : t.point_index) PutU32(record, static_cast<uint32_t>(i));
+        file.Write(record);
+    }
+    return file.Commit(error);
+}
+
+}  // namespace formats

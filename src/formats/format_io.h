@@ -1,0 +1,123 @@
+#pragma once
+
+#include <charconv>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "formats/formats.h"
+
+namespace formats {
+
+// Every reader refuses files above this size before it allocates anything for them; the OBJ
+// reader maps its file instead and has no such limit.
+inline constexpr std::uint64_t kMaxLibraryInput = 1ull << 30;
+
+// Scenes that place one mesh many times are flattened into copies; beyond this many points or
+// triangles an import is refused rather than allowed to take all memory.
+inline constexpr std::size_t kMaxFlattened = std::size_t(1) << 25;
+inline constexpr std::size_t kMaxPlacements = 65536;
+
+// A file mapped read-only into memory. Empty files map to an empty view.
+class MappedFile {
+  public:
+    MappedFile() = default;
+    ~MappedFile();
+    MappedFile(const MappedFile&) = delete;
+    MappedFile& operator=(const MappedFile&) = delete;
+    bool Open(const std::string& path, std::string& error);
+    std::string_view View() const { return {data_, size_}; }
+
+  private:
+    const char* data_ = nullptr;
+    std::size_t size_ = 0;
+};
+
+// A text file read in blocks of whole lines through one fixed buffer, so a big file never sits
+// in memory beside the mesh built from it.
+class BlockReader {
+  public:
+    static constexpr std::size_t kBlock = 16u << 20;
+    BlockReader() = default;
+    ~BlockReader();
+    BlockReader(const BlockReader&) = delete;
+    BlockReader& operator=(const BlockReader&) = delete;
+    bool Open(const std::string& path, std::string& error);
+    bool Rewind(std::string& error);
+    // The next run of whole lines (the file's last line may lack its line end); empty at the end.
+    // False when reading fails or a line is longer than the buffer.
+    bool Next(std::string_view& block, std::string& error);
+
+  private:
+    int fd_ = -1;
+    std::unique_ptr<char[]> buffer_;
+    std::size_t begin_ = 0, end_ = 0;
+    bool eof_ = false;
+};
+
+// A file written under a temporary name beside `path` and renamed onto it by Commit(). Dropped
+// without Commit() (or after any failed write), the temporary file is removed and `path` stays
+// as it was.
+class AtomicFile {
+  public:
+    AtomicFile() = default;
+    ~AtomicFile();
+    AtomicFile(const AtomicFile&) = delete;
+    AtomicFile& operator=(const AtomicFile&) = delete;
+    bool Open(const std::string& path, std::string& error);
+    void Write(const void* data, std::size_t size);
+    void Write(std::string_view text) { Write(text.data(), text.size()); }
+    // Buffered small appends for the text writers.
+    void Put(char c) {
+        if (used_ == sizeof buffer_) Flush();
+        buffer_[used_++] = c;
+    }
+    void Put(std::string_view text);
+    void PutInt(long long value);
+    // Shortest text that reads back as exactly the same float; always "." and never a locale's.
+    void PutFloat(float value);
+    bool Commit(std::string& error);
+
+  private:
+    void Flush();
+    std::string target_, temp_;
+    int fd_ = -1;
+    bool failed_ = false;
+    std::size_t used_ = 0;
+    char buffer_[1 << 16];
+};
+
+// Asks the kernel to back a large fresh array with huge pages: a mesh of a million triangles
+// then costs a few dozen page faults instead of tens of thousands. Harmless where unsupported.
+void AdviseHugePages(const void* data, std::size_t bytes);
+
+// Checks the input before a library reads it: a regular file, not larger than `limit`.
+bool CheckInputFile(const std::string& path, std::uint64_t limit, std::string& error);
+
+// The folder part of `path` ("." when it has none).
+std::string FolderOf(const std::string& path);
+std::string FileNameOf(const std::string& path);
+// `name` taken relative to `folder` when it is not absolute, then made lexically clean.
+std::string ResolveAgainst(const std::string& folder, const std::string& name);
+// The name a file in `folder` uses to refer to `target`: relative when it can be, else absolute.
+std::string RelativeTo(const std::string& folder, const std::string& target);
+std::string StemOf(const std::string& path);
+
+// Per-format entries.
+bool ReadObj(const std::string& path, ImportedModel& out, std::string& error);
+bool WriteObj(const CKestruneModel& model, const std::vector<std::string>& textures,
+              const std::string& path, std::string& error);
+bool ReadGltf(const std::string& path, ImportedModel& out, std::string& error);
+bool WriteGltf(const CKestruneModel& model, const std::vector<std::string>& textures,
+               const std::string& path, bool binary, std::string& error);
+bool CanReadWithAssimp(const std::string& extension);
+// Appends " *.ext" for every further extension the Open Asset Import Library reads.
+void AppendAssimpPatterns(std::string& patterns);
+bool ReadWithAssimp(const std::string& path, ImportedModel& out, std::string& error);
+bool WriteStl(const CKestruneModel& model, const std::string& path, std::string& error);
+bool WritePly(const CKestruneModel& model, const std::string& path, std::string& error);
+
+}  // namespace formats

@@ -1,0 +1,784 @@
+// glTF 2.0 through tinygltf. Points that need several texture coordinates are split into several
+// glTF vertices; each vertex carries its point number so an import can join them again.
+
+#include <stdlib.h>
+#include <tiny_gltf.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <unordered_map>
+
+#include "formats/format_io.h"
+
+namespace formats {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kArrayBuffer = 34962;
+constexpr int kElementArrayBuffer = 34963;
+
+// Reads of the file and of what it refers to (buffers, images) go through the same size check
+// as the file itself, so a huge or sparse buffer is refused before it is read into memory.
+bool LimitedRead(std::vector<unsigned char>* out, std::string* err, const std::string& path,
+                 void*) {
+    std::string why;
+    if (!CheckInputFile(path, kMaxLibraryInput, why)) {
+        if (err != nullptr) *err += "\"" + FileNameOf(path) + "\": " + why + "\n";
+        return false;
+    }
+    return tinygltf::ReadWholeFile(out, err, path, nullptr);
+}
+
+// Images are only named, never decoded here; the texture table loads them.
+bool KeepImageUndecoded(tinygltf::Image*, const int, std::string*, std::string*, int, int,
+                        const unsigned char*, int, void*) {
+    return true;
+}
+
+// Never writes image files: an exported glTF refers to the texture files where they are.
+bool WriteNoImage(const std::string*, const std::string*, const tinygltf::Image*, bool,
+                  std::string*, void*) {
+    return false;
+}
+
+std::string PercentEncode(const std::string& s) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : s) {
+        if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~' || c == '/') {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
+
+std::string PercentDecode(const std::string& s) {
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '%' && i + 2 < s.size() &&
+            std::isxdigit(static_cast<unsigned char>(s[i + 1])) &&
+            std::isxdigit(static_cast<unsigned char>(s[i + 2]))) {
+            out += static_cast<char>(std::stoi(s.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else {
+            out += s[i];
+        }
+    }
+    return out;
+}
+
+// A checked window onto an accessor's elements.
+struct AccessorData {
+    const unsigned char* base = nullptr;
+    size_t stride = 0;
+    size_t count = 0;
+    int componentType = 0;
+    int components = 0;
+    bool normalized = false;
+
+    double Get(size_t i, int c) const {
+        const unsigned char* p = base + i * stride;
+        switch (componentType) {
+            case TINYGLTF_COMPONENT_TYPE_FLOAT: {
+                float f;
+                std::memcpy(&f, p + 4 * c, 4);
+                return f;
+            }
+            case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE: {
+                const double v = p[c];
+                return normalized ? v / 255.0 : v;
+            }
+            case TINYGLTF_COMPONENT_TYPE_BYTE: {
+                const double v = static_cast<signed char>(p[c]);
+                return normalized ? std::max(v / 127.0, -1.0) : v;
+            }
+            case TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT: {
+                uint16_t s;
+                std::memcpy(&s, p + 2 * c, 2);
+                return normalized ? s / 65535.0 : s;
+            }
+            case TINYGLTF_COMPONENT_TYPE_SHORT: {
+                int16_t s;
+                std::memcpy(&s, p + 2 * c, 2);
+                return normalized ? std::max(s / 32767.0, -1.0) : s;
+            }
+            case TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT: {
+                uint32_t u;
+                std::memcpy(&u, p + 4 * c, 4);
+                return u;
+            }
+        }
+        return 0;
+    }
+    float GetFloat(size_t i, int c) const {
+        if (componentType == TINYGLTF_COMPONENT_TYPE_FLOAT) {
+            float f;
+            std::memcpy(&f, base + i * stride + 4 * c, 4);
+            return f;
+        }
+        return static_cast<float>(Get(i, c));
+    }
+};
+
+bool GetAccessor(const tinygltf::Model& m, int index, int minComponents, AccessorData& out,
+                 std::string& error) {
+    const std::string name = "accessor " + std::to_string(index);
+    if (index < 0 || index >= static_cast<int>(m.accessors.size())) {
+        error = name + " does not exist";
+        return false;
+    }
+    const tinygltf::Accessor& a = m.accessors[static_cast<size_t>(index)];
+    if (a.sparse.isSparse) {
+        error = name + " is sparse, which is not supported";
+        return false;
+    }
+    const int componentSize =
+        tinygltf::GetComponentSizeInBytes(static_cast<uint32_t>(a.componentType));
+    const int components = tinygltf::GetNumComponentsInType(static_cast<uint32_t>(a.type));
+    if (componentSize <= 0 || components < minComponents) {
+        error = name + " has an unsuitable type";
+        return false;
+    }
+    out.componentType = a.componentType;
+    out.components = components;
+    out.normalized = a.normalized;
+    out.count = a.count;
+    if (a.count == 0) return true;
+    if (a.bufferView < 0 || a.bufferView >= static_cast<int>(m.bufferViews.size())) {
+        error = name + " has no data";
+        return false;
+    }
+    const tinygltf::BufferView& v = m.bufferViews[static_cast<size_t>(a.bufferView)];
+    if (v.buffer < 0 || v.buffer >= static_cast<int>(m.buffers.size())) {
+        error = name + " refers to a buffer that does not exist";
+        return false;
+    }
+    const std::vector<unsigned char>& data = m.buffers[static_cast<size_t>(v.buffer)].data;
+    const size_t element = static_cast<size_t>(componentSize) * static_cast<size_t>(components);
+    const size_t stride = v.byteStride != 0 ? v.byteStride : element;
+    // In 64 bits these sums cannot overflow for any size a file can state.
+    const unsigned long long need = static_cast<unsigned long long>(a.byteOffset) +
+                                    static_cast<unsigned long long>(stride) * (a.count - 1) +
+                                    element;
+    if (v.byteOffset + v.byteLength > data.size() || need > v.byteLength || stride < element) {
+        error = name +
+                " reaches past the end of its buffer (the buffer is shorter than the data it "
+                "should hold)";
+        return false;
+    }
+    out.base = data.data() + v.byteOffset + a.byteOffset;
+    out.stride = stride;
+    return true;
+}
+
+using Matrix = std::array<double, 16>;  // column-major, as glTF stores it
+
+Matrix Multiply(const Matrix& a, const Matrix& b) {
+    Matrix r{};
+    for (int c = 0; c < 4; ++c)
+        for (int rr = 0; rr < 4; ++rr)
+            for (int k = 0; k < 4; ++k) r[c * 4 + rr] += a[k * 4 + rr] * b[c * 4 + k];
+    return r;
+}
+
+constexpr Matrix kIdentity = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+
+Matrix LocalMatrix(const tinygltf::Node& n) {
+    if (n.matrix.size() == 16) {
+        Matrix m;
+        std::copy(n.matrix.begin(), n.matrix.end(), m.begin());
+        return m;
+    }
+    Matrix t = kIdentity, r = kIdentity, s = kIdentity;
+    if (n.translation.size() == 3) {
+        t[12] = n.translation[0];
+        t[13] = n.translation[1];
+        t[14] = n.translation[2];
+    }
+    if (n.rotation.size() == 4) {
+        const double x = n.rotation[0], y = n.rotation[1], z = n.rotation[2], w = n.rotation[3];
+        r = {1 - 2 * (y * y + z * z),
+             2 * (x * y + z * w),
+             2 * (x * z - y * w),
+             0,
+             2 * (x * y - z * w),
+             1 - 2 * (x * x + z * z),
+             2 * (y * z + x * w),
+             0,
+             2 * (x * z + y * w),
+             2 * (y * z - x * w),
+             1 - 2 * (x * x + y * y),
+             0,
+             0,
+             0,
+             0,
+             1};
+    }
+    if (n.scale.size() == 3) {
+        s[0] = n.scale[0];
+        s[5] = n.scale[1];
+        s[10] = n.scale[2];
+    }
+    return Multiply(t, Multiply(r, s));
+}
+
+class GltfImporter {
+  public:
+    GltfImporter(const tinygltf::Model& m, const std::string& path, ImportedModel& out)
+        : m_(m), folder_(FolderOf(path)), out_(out) {}
+
+    bool Run(std::string& error) {
+        std::vector<int> roots;
+        const int scene = m_.defaultScene >= 0 ? m_.defaultScene : 0;
+        if (scene < static_cast<int>(m_.scenes.size())) {
+            roots = m_.scenes[static_cast<size_t>(scene)].nodes;
+        } else {
+            // No scene: every mesh once, as it stands.
+            for (size_t i = 0; i < m_.meshes.size(); ++i)
+                if (!Mesh(static_cast<int>(i), kIdentity, error)) return false;
+        }
+        for (int n : roots)
+            if (!Node(n, kIdentity, 0, error)) return false;
+        out_.model.pivot = Vec3();
+        out_.model.Update_Centers_And_Normals();
+        return true;
+    }
+
+  private:
+    bool Node(int index, const Matrix& parent, int depth, std::string& error) {
+        if (index < 0 || index >= static_cast<int>(m_.nodes.size()) || depth > 256) {
+            error = "the node hierarchy is broken";
+            return false;
+        }
+        onPath_.resize(m_.nodes.size(), false);
+        if (onPath_[static_cast<size_t>(index)]) {
+            error = "the node hierarchy has a loop";
+            return false;
+        }
+        onPath_[static_cast<size_t>(index)] = true;
+        const tinygltf::Node& n = m_.nodes[static_cast<size_t>(index)];
+        const Matrix world = Multiply(parent, LocalMatrix(n));
+        if (n.mesh >= 0 && !Mesh(n.mesh, world, error)) return false;
+        for (int c : n.children)
+            if (!Node(c, world, depth + 1, error)) return false;
+        onPath_[static_cast<size_t>(index)] = false;
+        return true;
+    }
+
+    int TextureSlot(int material) {
+        if (material < 0 || material >= static_cast<int>(m_.materials.size())) return -1;
+        const int texture =
+            m_.materials[static_cast<size_t>(material)].pbrMetallicRoughness.baseColorTexture.index;
+        if (texture < 0 || texture >= static_cast<int>(m_.textures.size())) return -1;
+        const int source = m_.textures[static_cast<size_t>(texture)].source;
+        if (source < 0 || source >= static_cast<int>(m_.images.size())) return -1;
+        const tinygltf::Image& image = m_.images[static_cast<size_t>(source)];
+        if (image.uri.empty() || image.uri.rfind("data:", 0) == 0) {
+            Warn("A texture embedded in the file was not imported; its triangles are untextured.");
+            return -1;
+        }
+        const std::string name = ResolveAgainst(folder_, PercentDecode(image.uri));
+        auto [it, added] = slots_.emplace(name, static_cast<int>(out_.textures.size()));
+        if (added) out_.textures.push_back(name);
+        return it->second;
+    }
+
+    void Warn(const std::string& text) {
+        if (std::find(out_.warnings.begin(), out_.warnings.end(), text) == out_.warnings.end())
+            out_.warnings.push_back(text);
+    }
+
+    // The points of one vertex accessor in this mesh instance: one per vertex, or one per
+    // distinct `_POINT` number.
+    bool Points(const tinygltf::Primitive& prim, const Matrix& world, int positionAccessor,
+                std::vector<int>& pointOf, std::string& error) {
+        AccessorData pos;
+        if (!GetAccessor(m_, positionAccessor, 3, pos, error)) return false;
+        AccessorData number;
+        const auto pn = prim.attributes.find("_POINT");
+        const bool joined = pn != prim.attributes.end();
+        if (joined) {
+            if (!GetAccessor(m_, pn->second, 1, number, error)) return false;
+            if (number.count != pos.count) {
+                error = "the _POINT attribute does not match the positions";
+                return false;
+            }
+        }
+        const bool identity = world == kIdentity;
+        pointOf.resize(pos.count);
+        std::vector<MeshPoint>& points = out_.model.points;
+        for (size_t i = 0; i < pos.count; ++i) {
+            if (joined) {
+                const double key = number.Get(i, 0);
+                auto [it, added] = pointOfNumber_.emplace(key, static_cast<int>(points.size()));
+                pointOf[i] = it->second;
+                if (!added) continue;
+            } else {
+                pointOf[i] = static_cast<int>(points.size());
+            }
+            Vec3 p(pos.GetFloat(i, 0), pos.GetFloat(i, 1), pos.GetFloat(i, 2));
+            if (!identity) {
+                const double x = p.x, y = p.y, z = p.z;
+                p = Vec3(
+                    static_cast<float>(world[0] * x + world[4] * y + world[8] * z + world[12]),
+                    static_cast<float>(world[1] * x + world[5] * y + world[9] * z + world[13]),
+                    static_cast<float>(world[2] * x + world[6] * y + world[10] * z + world[14]));
+            }
+            if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) {
+                error = "a vertex position is not a finite number";
+                return false;
+            }
+            points.push_back(MeshPoint{Vec3(1, 1, 1), p});
+        }
+        return true;
+    }
+
+    bool Mesh(int index, const Matrix& world, std::string& error) {
+        if (index < 0 || index >= static_cast<int>(m_.meshes.size())) {
+            error = "a node refers to a mesh that does not exist";
+            return false;
+        }
+        if (++placements_ > kMaxPlacements) {
+            error = "the scene places its meshes more than " + std::to_string(kMaxPlacements) +
+                    " times";
+            return false;
+        }
+        if (out_.model.points.size() > kMaxFlattened ||
+            out_.model.triangles.size() > kMaxFlattened) {
+            error = "the scene places its meshes so often that it would need more than " +
+                    std::to_string(kMaxFlattened) + " points or triangles";
+            return false;
+        }
+        pointOfNumber_.clear();
+        std::map<std::pair<int, int>, std::vector<int>>
+            pointsOfAccessor;  // (position, _POINT) accessors
+        for (const tinygltf::Primitive& prim : m_.meshes[static_cast<size_t>(index)].primitives) {
+            const auto pa = prim.attributes.find("POSITION");
+            if (pa == prim.attributes.end()) continue;
+            const auto pn = prim.attributes.find("_POINT");
+            const std::pair<int, int> key{pa->second,
+                                          pn == prim.attributes.end() ? -1 : pn->second};
+            auto it = pointsOfAccessor.find(key);
+            if (it == pointsOfAccessor.end()) {
+                it = pointsOfAccessor.emplace(key, std::vector<int>()).first;
+                if (!Points(prim, world, pa->second, it->second, error)) return false;
+            }
+            if (!Triangles(prim, it->second, error)) return false;
+        }
+        return true;
+    }
+
+    bool Triangles(const tinygltf::Primitive& prim, const std::vector<int>& pointOf,
+                   std::string& error) {
+        const size_t vertices = pointOf.size();
+        if (prim.mode == TINYGLTF_MODE_POINTS) return true;
+        if (prim.mode != TINYGLTF_MODE_TRIANGLES && prim.mode != TINYGLTF_MODE_TRIANGLE_STRIP &&
+            prim.mode != TINYGLTF_MODE_TRIANGLE_FAN && prim.mode != -1) {
+            Warn("Lines in the file were not imported; the editor keeps triangles only.");
+            return true;
+        }
+        std::vector<uint32_t> indices;
+        if (prim.indices >= 0) {
+            AccessorData ia;
+            if (!GetAccessor(m_, prim.indices, 1, ia, error)) return false;
+            if (ia.componentType != TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE &&
+                ia.componentType != TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT &&
+                ia.componentType != TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT) {
+                error = "an index accessor has an unsuitable type";
+                return false;
+            }
+            indices.resize(ia.count);
+            for (size_t i = 0; i < ia.count; ++i) {
+                const double v = ia.Get(i, 0);
+                if (v >= static_cast<double>(vertices)) {
+                    error = "a triangle refers to vertex " +
+                            std::to_string(static_cast<long long>(v)) + " of " +
+                            std::to_string(vertices);
+                    return false;
+                }
+                indices[i] = static_cast<uint32_t>(v);
+            }
+        } else {
+            indices.resize(vertices);
+            for (size_t i = 0; i < vertices; ++i) indices[i] = static_cast<uint32_t>(i);
+        }
+        AccessorData uv, exact;
+        bool hasUv = false, hasExact = false;
+        if (auto t = prim.attributes.find("TEXCOORD_0"); t != prim.attributes.end()) {
+            if (!GetAccessor(m_, t->second, 2, uv, error)) return false;
+            hasUv = uv.count == vertices;
+        }
+        if (auto t = prim.attributes.find("_UV"); hasUv && t != prim.attributes.end()) {
+            if (!GetAccessor(m_, t->second, 2, exact, error)) return false;
+            hasExact =
+                exact.count == vertices && exact.componentType == TINYGLTF_COMPONENT_TYPE_FLOAT;
+        }
+        const int slot = TextureSlot(prim.material);
+        int group = 0;
+        if (prim.extras.IsObject() && prim.extras.Has("group") && prim.extras.Get("group").IsInt())
+            group = prim.extras.Get("group").Get<int>();
+
+        auto corner = [&](MeshTriangle& t, int k, uint32_t v) {
+            t.point_index[k] = pointOf[v];
+            if (!hasUv) return;
+            // glTF puts v = 0 at the top of the image, the editor at the bottom.
+            const float u = uv.GetFloat(v, 0), tv = uv.GetFloat(v, 1);
+            Vec3 c(u, 1.0f - tv, 0.0f);
+            if (hasExact) {
+                // The editor's own numbers, used when they still agree with TEXCOORD_0 (another
+                // tool may have changed the one and kept the other).
+                const float eu = exact.GetFloat(v, 0), ev = exact.GetFloat(v, 1);
+                if (eu == u && 1.0f - ev == tv) c = Vec3(eu, ev, 0.0f);
+            }
+            if (std::isfinite(c.x) && std::isfinite(c.y)) t.uv[k] = c;
+        };
+        auto add = [&](uint32_t a, uint32_t b, uint32_t c) {
+            MeshTriangle t = DefaultTriangle();
+            corner(t, 0, a);
+            corner(t, 1, b);
+            corner(t, 2, c);
+            t.texture = slot;
+            t.group = group;
+            out_.model.triangles.push_back(t);
+        };
+        const size_t n = indices.size();
+        if (prim.mode == TINYGLTF_MODE_TRIANGLE_STRIP) {
+            for (size_t i = 0; i + 2 < n; ++i)
+                i % 2 == 0 ? add(indices[i], indices[i + 1], indices[i + 2])
+                           : add(indices[i + 1], indices[i], indices[i + 2]);
+        } else if (prim.mode == TINYGLTF_MODE_TRIANGLE_FAN) {
+            for (size_t i = 1; i + 1 < n; ++i) add(indices[0], indices[i], indices[i + 1]);
+        } else {
+            for (size_t i = 0; i + 2 < n; i += 3) add(indices[i], indices[i + 1], indices[i + 2]);
+        }
+        return true;
+    }
+
+    const tinygltf::Model& m_;
+    std::string folder_;
+    ImportedModel& out_;
+    std::unordered_map<std::string, int> slots_;
+    std::unordered_map<double, int> pointOfNumber_;
+    std::vector<bool> onPath_;
+    std::size_t placements_ = 0;
+};
+
+std::string FirstLine(std::string s) {
+    while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
+    const size_t nl = s.find('\n');
+    return nl == std::string::npos ? s : s.substr(0, nl);
+}
+
+int AddAccessor(tinygltf::Model& m, int view, int componentType, int type, size_t count) {
+    tinygltf::Accessor a;
+    a.bufferView = view;
+    a.componentType = componentType;
+    a.type = type;
+    a.count = count;
+    m.accessors.push_back(a);
+    return static_cast<int>(m.accessors.size()) - 1;
+}
+
+}  // namespace
+
+bool ReadGltf(const std::string& path, ImportedModel& out, std::string& error) {
+    if (!CheckInputFile(path, kMaxLibraryInput, error)) return false;
+    tinygltf::TinyGLTF loader;
+    loader.SetImageLoader(KeepImageUndecoded, nullptr);
+    loader.SetFsCallbacks({tinygltf::FileExists, tinygltf::ExpandFilePath, LimitedRead,
+                           tinygltf::WriteWholeFile, nullptr});
+    tinygltf::Model m;
+    std::string err, warn;
+    const bool ok = Extension(path) == "glb" ? loader.LoadBinaryFromFile(&m, &err, &warn, path)
+                                             : loader.LoadASCIIFromFile(&m, &err, &warn, path);
+    if (!ok) {
+        error = err.empty() ? "the file is not valid glTF" : FirstLine(err);
+        return false;
+    }
+    GltfImporter importer(m, path, out);
+    return importer.Run(error);
+}
+
+bool WriteGltf(const CKestruneModel& model, const std::vector<std::string>& textures,
+               const std::string& path, bool binary, std::string& error) {
+    const size_t P = model.points.size();
+    const size_t T = model.triangles.size();
+    for (const MeshTriangle& t : model.triangles)
+        for (int i : t.point_index)
+            if (i < 0 || static_cast<size_t>(i) >= P) {
+                error = "a triangle refers to a point that does not exist";
+                return false;
+            }
+
+    // Corners grouped by point, so each point gets one vertex per distinct uv among its corners.
+    std::vector<uint32_t> first(P + 1, 0);
+    for (const MeshTriangle& t : model.triangles)
+        for (int i : t.point_index) ++first[static_cast<size_t>(i) + 1];
+    for (size_t p = 0; p < P; ++p) first[p + 1] += first[p];
+    // The uvs travel with the corners, so what follows reads memory in order.
+    struct Uv {
+        float u, v;
+    };
+    std::vector<uint32_t> cornersOfPoint(3 * T);
+    std::vector<Uv> cornerUv(3 * T);
+    {
+        std::vector<uint32_t> fill(first.begin(), first.end() - 1);
+        for (size_t t = 0; t < T; ++t)
+            for (int k = 0; k < 3; ++k) {
+                const MeshTriangle& tri = model.triangles[t];
+                const uint32_t at = fill[static_cast<size_t>(tri.point_index[k])]++;
+                cornersOfPoint[at] = static_cast<uint32_t>(3 * t + static_cast<size_t>(k));
+                cornerUv[at] = Uv{tri.uv[k].x, tri.uv[k].y};
+            }
+    }
+    if (P > (1u << 24)) {
+        error = "the model has more points than glTF export supports (16,777,216)";
+        return false;
+    }
+    // Each vertex has its point and its uv; a point that no triangle uses stays a point.
+    std::vector<uint32_t> vertexPoint;
+    std::vector<Uv> vertexUv;
+    vertexPoint.reserve(P);
+    vertexUv.reserve(P);
+    std::vector<uint32_t> vertexOfCorner(3 * T);
+    std::unordered_map<uint64_t, uint32_t> many;
+    auto sameUv = [](const Uv& a, const Uv& b) { return std::memcmp(&a, &b, sizeof(Uv)) == 0; };
+    auto addVertex = [&](size_t p, const Uv& uv) {
+        vertexPoint.push_back(static_cast<uint32_t>(p));
+        vertexUv.push_back(uv);
+        return static_cast<uint32_t>(vertexPoint.size() - 1);
+    };
+    for (size_t p = 0; p < P; ++p) {
+        const uint32_t begin = first[p], end = first[p + 1];
+        const size_t firstVertex = vertexPoint.size();
+        if (begin == end) {
+            addVertex(p, Uv{0, 0});
+            continue;
+        }
+        many.clear();
+        for (uint32_t c = begin; c < end; ++c) {
+            const Uv& uv = cornerUv[c];
+            uint32_t found = UINT32_MAX;
+            if (end - begin <= 16) {
+                for (size_t v = firstVertex; v < vertexPoint.size(); ++v)
+                    if (sameUv(vertexUv[v], uv)) {
+                        found = static_cast<uint32_t>(v);
+                        break;
+                    }
+                if (found == UINT32_MAX) found = addVertex(p, uv);
+            } else {
+                uint64_t key;
+                std::memcpy(&key, &uv, 8);
+                auto it = many.find(key);
+                found = it != many.end() ? it->second
+                                         : many.emplace(key, addVertex(p, uv)).first->second;
+            }
+            vertexOfCorner[cornersOfPoint[c]] = found;
+        }
+    }
+    const size_t vertices = vertexPoint.size();
+
+    tinygltf::Model m;
+    m.asset.version = "2.0";
+    m.asset.generator = "Vexmora 3D 0.76";
+    m.scenes.emplace_back();
+    m.scenes[0].name = "Scene";  // an empty scene would be written as null, which is invalid
+    m.defaultScene = 0;
+    if (P > 0) {
+        // One primitive per texture and triangle group, triangles in their order within it.
+        const int slots = static_cast<int>(textures.size());
+        std::map<std::pair<int, int>, size_t> primitiveOf;
+        std::vector<uint32_t> primitiveOfTriangle(T);
+        for (size_t t = 0; t < T; ++t) {
+            const MeshTriangle& tri = model.triangles[t];
+            const int slot = tri.texture >= 0 && tri.texture < slots ? tri.texture : -1;
+            primitiveOfTriangle[t] = static_cast<uint32_t>(
+                primitiveOf.emplace(std::make_pair(slot, tri.group), primitiveOf.size())
+                    .first->second);
+        }
+        std::vector<size_t> triangleCount(primitiveOf.size(), 0);
+        for (uint32_t k : primitiveOfTriangle) ++triangleCount[k];
+
+        // The whole buffer is laid out first and filled in place.
+        const size_t positionsAt = 0, numbersAt = 12 * vertices, texAt = 16 * vertices,
+                     exactAt = 24 * vertices;
+        size_t size = T > 0 ? 32 * vertices : 16 * vertices;
+        std::vector<size_t> indicesAt(primitiveOf.size());
+        {
+            // Index lists follow in key order, as the primitives do.
+            size_t at = size;
+            for (const auto& [key, k] : primitiveOf) {
+                indicesAt[k] = at;
+                at += 12 * triangleCount[k];
+            }
+            size = at;
+        }
+        m.buffers.emplace_back();
+        if (!binary) m.buffers[0].uri = StemOf(path) + ".bin";
+        std::vector<unsigned char>& data = m.buffers[0].data;
+        data.reserve(size);
+        AdviseHugePages(data.data(), size);
+        data.resize(size);
+        unsigned char* const out = data.data();
+        double lo[3] = {INFINITY, INFINITY, INFINITY}, hi[3] = {-INFINITY, -INFINITY, -INFINITY};
+        for (size_t v = 0; v < vertices; ++v) {
+            const Vec3& pos = model.points[vertexPoint[v]].position;
+            const float xyz[3] = {pos.x, pos.y, pos.z};
+            for (int c = 0; c < 3; ++c) {
+                lo[c] = std::min<double>(lo[c], xyz[c]);
+                hi[c] = std::max<double>(hi[c], xyz[c]);
+            }
+            std::memcpy(out + positionsAt + 12 * v, xyz, 12);
+            // _POINT is FLOAT because glTF allows only index accessors to be UNSIGNED_INT (the
+            // validator rejects an integer vertex attribute of that type); a float holds every
+            // point number exactly up to 2^24.
+            const float number = static_cast<float>(vertexPoint[v]);
+            std::memcpy(out + numbersAt + 4 * v, &number, 4);
+            if (T > 0) {
+                const Uv& uv = vertexUv[v];
+                // glTF puts v = 0 at the top of the image, the editor at the bottom; _UV keeps
+                // the editor's own numbers so a round trip is exact.
+                const float flipped[2] = {uv.u, 1.0f - uv.v}, exact[2] = {uv.u, uv.v};
+                std::memcpy(out + texAt + 8 * v, flipped, 8);
+                std::memcpy(out + exactAt + 8 * v, exact, 8);
+            }
+        }
+        {
+            std::vector<size_t> fill(indicesAt);
+            for (size_t t = 0; t < T; ++t) {
+                size_t& at = fill[primitiveOfTriangle[t]];
+                std::memcpy(out + at, &vertexOfCorner[3 * t], 12);
+                at += 12;
+            }
+        }
+        auto view = [&](size_t offset, size_t length, int target) {
+            tinygltf::BufferView v;
+            v.buffer = 0;
+            v.byteOffset = offset;
+            v.byteLength = length;
+            v.target = target;
+            m.bufferViews.push_back(v);
+            return static_cast<int>(m.bufferViews.size()) - 1;
+        };
+        const int pos = AddAccessor(m, view(positionsAt, 12 * vertices, kArrayBuffer),
+                                    TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC3, vertices);
+        m.accessors[static_cast<size_t>(pos)].minValues = {lo[0], lo[1], lo[2]};
+        m.accessors[static_cast<size_t>(pos)].maxValues = {hi[0], hi[1], hi[2]};
+        const int number =
+            AddAccessor(m, view(numbersAt, 4 * vertices, kArrayBuffer),
+                        TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_SCALAR, vertices);
+        int tex = -1, exact = -1;
+        if (T > 0) {
+            tex = AddAccessor(m, view(texAt, 8 * vertices, kArrayBuffer),
+                              TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC2, vertices);
+            exact = AddAccessor(m, view(exactAt, 8 * vertices, kArrayBuffer),
+                                TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC2, vertices);
+        }
+        std::map<int, int> materialOfSlot;
+        tinygltf::Mesh mesh;
+        for (const auto& [key, k] : primitiveOf) {
+            tinygltf::Primitive prim;
+            prim.attributes = {
+                {"POSITION", pos}, {"TEXCOORD_0", tex}, {"_UV", exact}, {"_POINT", number}};
+            prim.mode = TINYGLTF_MODE_TRIANGLES;
+            prim.indices = AddAccessor(
+                m, view(indicesAt[k], 12 * triangleCount[k], kElementArrayBuffer),
+                TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT, TINYGLTF_TYPE_SCALAR, 3 * triangleCount[k]);
+            if (key.second != 0)
+                prim.extras = tinygltf::Value(
+                    tinygltf::Value::Object{{"group", tinygltf::Value(key.second)}});
+            if (key.first >= 0) {
+                auto [it, added] =
+                    materialOfSlot.emplace(key.first, static_cast<int>(m.materials.size()));
+                if (added) {
+                    if (m.samplers.empty()) {
+                        tinygltf::Sampler s;
+                        s.magFilter = TINYGLTF_TEXTURE_FILTER_LINEAR;
+                        s.minFilter = TINYGLTF_TEXTURE_FILTER_LINEAR;
+                        m.samplers.push_back(s);
+                    }
+                    tinygltf::Image image;
+                    image.uri = PercentEncode(
+                        RelativeTo(FolderOf(path), textures[static_cast<size_t>(key.first)]));
+                    m.images.push_back(image);
+                    tinygltf::Texture texture;
+                    texture.sampler = 0;
+                    texture.source = static_cast<int>(m.images.size()) - 1;
+                    m.textures.push_back(texture);
+                    tinygltf::Material mat;
+                    mat.name = StemOf(textures[static_cast<size_t>(key.first)]);
+                    mat.pbrMetallicRoughness.baseColorTexture.index =
+                        static_cast<int>(m.textures.size()) - 1;
+                    mat.pbrMetallicRoughness.metallicFactor = 0.0;
+                    mat.doubleSided = true;
+                    m.materials.push_back(mat);
+                }
+                prim.material = it->second;
+            }
+            mesh.primitives.push_back(prim);
+        }
+        const bool noTriangles = primitiveOf.empty();
+        if (noTriangles) {
+            // Points without triangles.
+            tinygltf::Primitive prim;
+            prim.attributes = {{"POSITION", pos}, {"_POINT", number}};
+            prim.mode = TINYGLTF_MODE_POINTS;
+            mesh.primitives.push_back(prim);
+        }
+        m.meshes.push_back(mesh);
+        tinygltf::Node node;
+        node.mesh = 0;
+        m.nodes.push_back(node);
+        m.scenes[0].nodes.push_back(0);
+    }
+
+    // Written in a private folder beside the target, then renamed into place.
+    const std::string folder = FolderOf(path);
+    std::string temp = (fs::path(folder) / ".vexmora-export-XXXXXX").string();
+    if (mkdtemp(temp.data()) == nullptr) {
+        error = "cannot write in \"" + folder + "\" (" + std::strerror(errno) + ")";
+        return false;
+    }
+    struct Cleanup {
+        std::string dir;
+        ~Cleanup() {
+            std::error_code ec;
+            fs::remove_all(dir, ec);
+        }
+    } cleanup{temp};
+    tinygltf::TinyGLTF writer;
+    writer.SetImageWriter(WriteNoImage, nullptr);
+    const std::string tempFile = (fs::path(temp) / FileNameOf(path)).string();
+    if (!writer.WriteGltfSceneToFile(&m, tempFile, false, false, !binary, binary)) {
+        error = "cannot write \"" + path + "\"";
+        return false;
+    }
+    std::error_code ec;
+    if (!binary && P > 0) {
+        fs::rename(fs::path(temp) / m.buffers[0].uri, fs::path(folder) / m.buffers[0].uri, ec);
+        if (ec) {
+            error = "cannot write \"" + m.buffers[0].uri + "\" (" + ec.message() + ")";
+            return false;
+        }
+    }
+    fs::rename(tempFile, path, ec);
+    if (ec) {
+        error = "cannot write \"" + path + "\" (" + ec.message() + ")";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace formats

@@ -1,0 +1,603 @@
+// OBJ + MTL. The editor's mesh maps onto OBJ one to one (a point per `v`, a triangle per face
+// corner triple), so this reader and writer are our own: index-faithful and fast.
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "formats/format_io.h"
+
+namespace formats {
+
+namespace {
+
+inline bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v'; }
+
+const char* SkipBlanks(const char* p, const char* e) {
+    while (p < e && IsBlank(*p)) ++p;
+    return p;
+}
+
+std::string_view Trim(std::string_view s) {
+    while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+// The common short decimal ("-12.5", "0.8345123", "1e-3") without the general library path:
+// at most 19 digits and a power of ten up to 22, where the double result of one multiplication
+// or division is correctly rounded. Rounding that double to float again gives the float nearest
+// to the text unless the double lies exactly halfway between two floats; that case, and every
+// other form, returns null and is left to std::from_chars.
+inline const char* FastFloat(const char* p, const char* e, float& value) {
+    static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                         1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                         1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const char* q = p;
+    const bool negative = q < e && *q == '-';
+    q += negative;
+    uint64_t mantissa = 0;
+    const char* start = q;
+    unsigned d;
+    while (q < e && (d = static_cast<unsigned char>(*q) - '0') < 10) {
+        mantissa = mantissa * 10 + d;
+        ++q;
+    }
+    int count = static_cast<int>(q - start);
+    int exponent = 0;
+    if (q < e && *q == '.') {
+        const char* fraction = ++q;
+        while (q < e && (d = static_cast<unsigned char>(*q) - '0') < 10) {
+            mantissa = mantissa * 10 + d;
+            ++q;
+        }
+        exponent = -static_cast<int>(q - fraction);
+        count += static_cast<int>(q - fraction);
+    }
+    // Up to 19 digits cannot overflow 64 bits.
+    if (count == 0 || count > 19) return nullptr;
+    if (q < e && (*q == 'e' || *q == 'E')) {
+        const char* x = q + 1;
+        const bool minus = x < e && *x == '-';
+        if (x < e && (*x == '-' || *x == '+')) ++x;
+        int n = 0;
+        const char* xs = x;
+        while (x < e && (d = static_cast<unsigned char>(*x) - '0') < 10 && n < 1000) {
+            n = n * 10 + static_cast<int>(d);
+            ++x;
+        }
+        if (x == xs) return nullptr;
+        exponent += minus ? -n : n;
+        q = x;
+    }
+    if (q < e && !IsBlank(*q) && *q != '\n') return nullptr;
+    if (exponent < -22 || exponent > 22 || mantissa > (uint64_t(1) << 53)) return nullptr;
+    double v = static_cast<double>(mantissa);
+    v = exponent < 0 ? v / kPowers[-exponent] : v * kPowers[exponent];
+    uint64_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    if ((bits & ((uint64_t(1) << 29) - 1)) == (uint64_t(1) << 28)) return nullptr;  // halfway
+    const float f = static_cast<float>(v);
+    if (std::isinf(f)) return nullptr;
+    value = negative ? -f : f;
+    return q;
+}
+
+// One number; false when there is none. Out-of-range values come back as infinity so the caller
+// reports them like any other non-finite number.
+inline bool NextFloat(const char*& p, const char* e, float& value) {
+    p = SkipBlanks(p, e);
+    if (p < e && *p == '+') ++p;
+    if (const char* next = FastFloat(p, e, value)) {
+        p = next;
+        return true;
+    }
+    const auto [next, ec] = std::from_chars(p, e, value);
+    if (next == p) return false;
+    if (ec == std::errc::result_out_of_range) value = INFINITY;
+    p = next;
+    return true;
+}
+
+struct Material {
+    std::string name;
+    std::string texture;  // resolved path of map_Kd, or empty
+};
+
+// The file name at the end of a map statement, after any options ("-s 1 1 1", "-clamp on").
+std::string_view MapFileName(std::string_view rest) {
+    rest = Trim(rest);
+    while (!rest.empty() && rest.front() == '-') {
+        const size_t space = rest.find_first_of(" \t");
+        if (space == std::string_view::npos) return {};
+        rest = Trim(rest.substr(space));
+        // The option's arguments: numbers and on/off.
+        for (;;) {
+            const size_t end = rest.find_first_of(" \t");
+            if (end == std::string_view::npos) break;
+            const std::string_view word = rest.substr(0, end);
+            float ignored = 0;
+            const bool number =
+                std::from_chars(word.data(), word.data() + word.size(), ignored).ptr ==
+                word.data() + word.size();
+            if (!number && word != "on" && word != "off") break;
+            rest = Trim(rest.substr(end));
+        }
+    }
+    return rest;
+}
+
+// Adds the materials of one MTL file; false when it cannot be read.
+bool ReadMtl(const std::string& path, std::vector<Material>& materials) {
+    MappedFile file;
+    std::string error;
+    if (!file.Open(path, error)) return false;
+    const std::string folder = FolderOf(path);
+    const std::string_view text = file.View();
+    size_t pos = 0;
+    Material* current = nullptr;
+    while (pos < text.size()) {
+        size_t eol = text.find('\n', pos);
+        if (eol == std::string_view::npos) eol = text.size();
+        const std::string_view line = Trim(text.substr(pos, eol - pos));
+        pos = eol + 1;
+        const size_t space = line.find_first_of(" \t");
+        const std::string_view key = line.substr(0, space);
+        const std::string_view rest =
+            space == std::string_view::npos ? std::string_view() : Trim(line.substr(space));
+        if (key == "newmtl") {
+            materials.push_back({std::string(rest), {}});
+            current = &materials.back();
+        } else if (current != nullptr && key == "map_Kd") {
+            const std::string_view name = MapFileName(rest);
+            if (!name.empty()) current->texture = ResolveAgainst(folder, std::string(name));
+        }
+    }
+    return true;
+}
+
+class ObjReader {
+  public:
+    ObjReader(const std::string& path, ImportedModel& out) : path_(path), out_(out) {}
+
+    bool Run(BlockReader& file, std::string& error) {
+        // A first pass counts what to reserve, so the arrays are allocated once at their size.
+        std::string_view block;
+        size_t line = 1;
+        for (;;) {
+            if (!file.Next(block, error)) return false;
+            if (block.empty()) break;
+            line = Count(block, line);
+            if (!error_.empty()) {
+                error = error_;
+                return false;
+            }
+        }
+        CKestruneModel& m = out_.model;
+        m.points.reserve(vertices_);
+        m.triangles.reserve(faces_);
+        uvs_.reserve(texcoords_);
+        AdviseHugePages(m.points.data(), m.points.capacity() * sizeof(MeshPoint));
+        AdviseHugePages(m.triangles.data(), m.triangles.capacity() * sizeof(MeshTriangle));
+        AdviseHugePages(uvs_.data(), uvs_.capacity() * sizeof(uvs_[0]));
+
+        if (!file.Rewind(error)) return false;
+        line_ = 1;
+        for (;;) {
+            if (!file.Next(block, error)) return false;
+            if (block.empty()) break;
+            const char* p = block.data();
+            const char* const end = p + block.size();
+            for (; p < end; ++line_) {
+                const char* eol =
+                    static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+                if (eol == nullptr) eol = end;
+                if (!Line(SkipBlanks(p, eol), eol)) {
+                    error = error_;
+                    return false;
+                }
+                p = eol + 1;
+            }
+        }
+        Finish();
+        return true;
+    }
+
+  private:
+    // A first quick pass: how much to reserve, and whether this is text at all.
+    // Branch-free, so the compiler runs it over many bytes at once; every block starts a line.
+    size_t Count(std::string_view text, size_t line) {
+        const unsigned char* b = reinterpret_cast<const unsigned char*>(text.data());
+        const size_t n = text.size();
+        auto lineStart = [&](size_t i, unsigned char c1, unsigned char c2) {
+            vertices_ += c1 == 'v' && (c2 == ' ' || c2 == '\t');
+            texcoords_ += c1 == 'v' && c2 == 't';
+            faces_ += c1 == 'f' && (c2 == ' ' || c2 == '\t');
+            (void)i;
+        };
+        if (n >= 2) lineStart(0, b[0], b[1]);
+        size_t v = 0, t = 0, f = 0, nul = 0, lines = 0;
+        // Byte-wide sums over short runs keep the vector lanes narrow.
+        for (size_t run = 0; run + 2 < n;) {
+            const size_t stop = std::min(run + 255, n - 2);
+            uint8_t rv = 0, rt = 0, rf = 0, rn = 0, rl = 0;
+            for (size_t i = run; i < stop; ++i) {
+                const uint8_t nl = b[i] == '\n';
+                const uint8_t c1 = b[i + 1], c2 = b[i + 2];
+                const uint8_t blank = (c2 == ' ') | (c2 == '\t');
+                rv += nl & (c1 == 'v') & blank;
+                rt += nl & (c1 == 'v') & (c2 == 't');
+                rf += nl & (c1 == 'f') & blank;
+                rl += nl;
+                rn += b[i] == 0;
+            }
+            v += rv;
+            t += rt;
+            f += rf;
+            lines += rl;
+            nul += rn;
+            run = stop;
+        }
+        for (size_t i = n >= 2 ? n - 2 : 0; i < n; ++i) {
+            nul += b[i] == 0;
+            lines += b[i] == '\n';
+        }
+        vertices_ += v;
+        texcoords_ += t;
+        faces_ += f;
+        if (nul != 0) {
+            const unsigned char* zero = static_cast<const unsigned char*>(std::memchr(b, 0, n));
+            const size_t at = line + static_cast<size_t>(std::count(b, zero, '\n'));
+            error_ = "line " + std::to_string(at) + ": this is not a text OBJ file";
+        }
+        return line + lines;
+    }
+
+    bool Fail(const std::string& what) {
+        error_ = "line " + std::to_string(line_) + ": " + what;
+        return false;
+    }
+
+    bool Line(const char* p, const char* e) {
+        if (p == e || *p == '#') return true;
+        // The statements of nearly every line, without building the keyword.
+        if (e - p > 2 && IsBlank(p[1])) {
+            if (p[0] == 'f') return Face(p + 1, e);
+            if (p[0] == 'v') return Vertex(p + 1, e);
+        } else if (e - p > 3 && p[0] == 'v' && p[1] == 't' && IsBlank(p[2])) {
+            return TexCoord(p + 2, e);
+        }
+        const char* k = p;
+        while (k < e && !IsBlank(*k)) ++k;
+        const std::string_view key(p, static_cast<size_t>(k - p));
+        if (key == "v") return Vertex(k, e);
+        if (key == "vt") return TexCoord(k, e);
+        if (key == "f") return Face(k, e);
+        if (key == "usemtl") return UseMaterial(std::string(Trim({k, static_cast<size_t>(e - k)})));
+        if (key == "mtllib") return MaterialLibrary(Trim({k, static_cast<size_t>(e - k)}));
+        if (key == "g") return Group(Trim({k, static_cast<size_t>(e - k)}));
+        // Tolerated and not needed: normals, objects, smoothing, lines, points, curves.
+        const unsigned char c = static_cast<unsigned char>(key[0]);
+        if (!std::isalpha(c) && c != '_')
+            return Fail("unexpected text \"" + std::string(key.substr(0, 20)) + "\"");
+        return true;
+    }
+
+    bool Vertex(const char* p, const char* e) {
+        Vec3 v;
+        if (!NextFloat(p, e, v.x) || !NextFloat(p, e, v.y) || !NextFloat(p, e, v.z))
+            return Fail("a point needs three coordinates");
+        if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z))
+            return Fail("a point coordinate is not a finite number");
+        out_.model.points.push_back(MeshPoint{Vec3(1, 1, 1), v});
+        return true;
+    }
+
+    bool TexCoord(const char* p, const char* e) {
+        float u = 0, v = 0;
+        if (!NextFloat(p, e, u)) return Fail("a texture coordinate needs a number");
+        NextFloat(p, e, v);  // v is optional and 0 when absent
+        if (!std::isfinite(u) || !std::isfinite(v))
+            return Fail("a texture coordinate is not a finite number");
+        uvs_.push_back({u, v});
+        return true;
+    }
+
+    // One index of a corner: 1-based, or negative counting back from the latest element.
+    bool Index(const char*& p, const char* e, size_t count, const char* what, int& out) {
+        long long n = 0;
+        const char* q = p;
+        const bool negative = q < e && *q == '-';
+        if (negative) ++q;
+        const char* digits = q;
+        while (q < e && static_cast<unsigned>(*q - '0') < 10 && q - digits < 12)
+            n = n * 10 + (*q++ - '0');
+        if (q == digits || (q < e && static_cast<unsigned>(*q - '0') < 10))
+            return Fail(std::string("a face has a bad ") + what + " index");
+        if (negative) n = -n;
+        p = q;
+        if (n == 0)
+            return Fail(std::string("a face has ") + what + " index 0 (indices start at 1)");
+        const long long i = n > 0 ? n - 1 : static_cast<long long>(count) + n;
+        if (i < 0 || i >= static_cast<long long>(count))
+            return Fail(std::string("a face's ") + what + " index " + std::to_string(n) +
+                        " is out of range (" + std::to_string(count) + " " + what +
+                        (count == 1 ? "" : "s") + " so far)");
+        out = static_cast<int>(i);
+        return true;
+    }
+
+    bool Face(const char* p, const char* e) {
+        corners_.clear();
+        for (;;) {
+            p = SkipBlanks(p, e);
+            if (p == e) break;
+            Corner c;
+            if (!Index(p, e, out_.model.points.size(), "point", c.point)) return false;
+            if (p < e && *p == '/') {
+                ++p;
+                if (p < e && *p != '/') {
+                    if (!Index(p, e, uvs_.size(), "texture coordinate", c.uv)) return false;
+                }
+                if (p < e && *p == '/') {
+                    ++p;
+                    long long normal = 0;  // normals are not kept
+                    const auto r = std::from_chars(p, e, normal);
+                    if (r.ptr == p) return Fail("a face has a bad normal index");
+                    p = r.ptr;
+                }
+            }
+            if (p < e && !IsBlank(*p)) return Fail("a face has a bad corner");
+            corners_.push_back(c);
+        }
+        if (corners_.size() < 3)
+            return Fail("a face has " + std::to_string(corners_.size()) + " corner" +
+                        (corners_.size() == 1 ? "" : "s") + "; it needs at least 3");
+        // Polygons become a fan around their first corner.
+        for (size_t k = 1; k + 1 < corners_.size(); ++k) {
+            MeshTriangle t = kDefault;
+            const Corner* c[3] = {&corners_[0], &corners_[k], &corners_[k + 1]};
+            for (int j = 0; j < 3; ++j) {
+                t.point_index[j] = c[j]->point;
+                if (c[j]->uv >= 0) {
+                    const auto& uv = uvs_[static_cast<size_t>(c[j]->uv)];
+                    t.uv[j] = Vec3(uv.first, uv.second, 0);
+                }
+            }
+            t.texture = material_;
+            t.group = group_;
+            out_.model.triangles.push_back(t);
+        }
+        return true;
+    }
+
+    bool UseMaterial(const std::string& name) {
+        auto it = materialIds_.find(name);
+        if (it == materialIds_.end()) {
+            it = materialIds_.emplace(name, static_cast<int>(materialNames_.size())).first;
+            materialNames_.push_back(name);
+        }
+        material_ = it->second;
+        return true;
+    }
+
+    bool MaterialLibrary(std::string_view rest) {
+        const std::string folder = FolderOf(path_);
+        // One name with spaces, or several names.
+        std::vector<std::string> names;
+        const std::string whole = ResolveAgainst(folder, std::string(rest));
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(whole, ec)) {
+            names.push_back(whole);
+        } else {
+            size_t pos = 0;
+            while (pos < rest.size()) {
+                size_t end = rest.find_first_of(" \t", pos);
+                if (end == std::string_view::npos) end = rest.size();
+                if (end > pos)
+                    names.push_back(
+                        ResolveAgainst(folder, std::string(rest.substr(pos, end - pos))));
+                pos = end + 1;
+            }
+        }
+        for (const std::string& name : names)
+            if (!ReadMtl(name, materials_))
+                out_.warnings.push_back(
+                    "The material file \"" + FileNameOf(name) +
+                    "\" was not found; the mesh was imported without its textures.");
+        return true;
+    }
+
+    bool Group(std::string_view rest) {
+        group_ = 0;
+        constexpr std::string_view prefix = "group_";
+        if (rest.substr(0, prefix.size()) == prefix) {
+            int n = 0;
+            const char* b = rest.data() + prefix.size();
+            const char* e = rest.data() + rest.size();
+            const auto r = std::from_chars(b, e, n);
+            if (r.ec == std::errc() && (r.ptr == e || IsBlank(*r.ptr))) group_ = n;
+        }
+        return true;
+    }
+
+    // Material numbers become texture slots: one per distinct image, in the order the material
+    // files list them, so an exported model comes back with the same slot numbers.
+    void Finish() {
+        std::vector<int> slotOfMaterial(materialNames_.size(), -1);
+        std::unordered_map<std::string, int> slotOfImage;
+        std::vector<bool> used(materialNames_.size(), false);
+        for (const MeshTriangle& t : out_.model.triangles)
+            if (t.texture >= 0) used[static_cast<size_t>(t.texture)] = true;
+        std::unordered_map<std::string, const Material*> byName;
+        for (const Material& m : materials_) byName.emplace(m.name, &m);
+        for (const Material& m : materials_) {
+            if (m.texture.empty()) continue;
+            auto id = materialIds_.find(m.name);
+            if (id == materialIds_.end() || !used[static_cast<size_t>(id->second)]) continue;
+            if (byName[m.name] != &m) continue;  // a later duplicate definition
+            auto [it, added] =
+                slotOfImage.emplace(m.texture, static_cast<int>(out_.textures.size()));
+            if (added) out_.textures.push_back(m.texture);
+            slotOfMaterial[static_cast<size_t>(id->second)] = it->second;
+        }
+        for (size_t i = 0; i < materialNames_.size(); ++i)
+            if (used[i] && byName.find(materialNames_[i]) == byName.end() && !materials_.empty())
+                out_.warnings.push_back("The material \"" + materialNames_[i] +
+                                        "\" is not defined; its triangles are untextured.");
+        for (MeshTriangle& t : out_.model.triangles)
+            if (t.texture >= 0) t.texture = slotOfMaterial[static_cast<size_t>(t.texture)];
+        out_.model.pivot = Vec3();
+        out_.model.Update_Centers_And_Normals();
+    }
+
+    struct Corner {
+        int point = -1;
+        int uv = -1;
+    };
+
+    const MeshTriangle kDefault = DefaultTriangle();
+    const std::string& path_;
+    ImportedModel& out_;
+    std::string error_;
+    size_t line_ = 0;
+    size_t vertices_ = 0, texcoords_ = 0, faces_ = 0;
+    std::vector<std::pair<float, float>> uvs_;
+    std::vector<Corner> corners_;
+    std::vector<Material> materials_;
+    std::vector<std::string> materialNames_;
+    std::unordered_map<std::string, int> materialIds_;
+    int material_ = -1;
+    int group_ = 0;
+};
+
+// A material name without blanks, unique in the file.
+std::string MaterialName(const std::string& texture, std::vector<std::string>& taken) {
+    std::string name = StemOf(texture);
+    for (char& c : name)
+        if (IsBlank(c) || c == '\n' || c == '#') c = '_';
+    if (name.empty() || name == "untextured") name = "texture";
+    std::string unique = name;
+    for (int n = 2; std::find(taken.begin(), taken.end(), unique) != taken.end(); ++n)
+        unique = name + "_" + std::to_string(n);
+    taken.push_back(unique);
+    return unique;
+}
+
+}  // namespace
+
+bool ReadObj(const std::string& path, ImportedModel& out, std::string& error) {
+    BlockReader file;
+    if (!file.Open(path, error)) return false;
+    ObjReader reader(path, out);
+    return reader.Run(file, error);
+}
+
+bool WriteObj(const CKestruneModel& model, const std::vector<std::string>& textures,
+              const std::string& path, std::string& error) {
+    const int slots = static_cast<int>(textures.size());
+    auto slotOf = [&](const MeshTriangle& t) {
+        return t.texture >= 0 && t.texture < slots ? t.texture : -1;
+    };
+    std::vector<bool> used(textures.size(), false);
+    bool untextured = false;
+    for (const MeshTriangle& t : model.triangles) {
+        const int s = slotOf(t);
+        if (s >= 0)
+            used[static_cast<size_t>(s)] = true;
+        else
+            untextured = true;
+    }
+    const bool anyTexture = std::find(used.begin(), used.end(), true) != used.end();
+
+    const std::string folder = FolderOf(path);
+    const std::string mtlPath = (std::filesystem::path(folder) / (StemOf(path) + ".mtl")).string();
+    std::vector<std::string> materialOfSlot(textures.size());
+    AtomicFile mtl;
+    if (anyTexture) {
+        if (!mtl.Open(mtlPath, error)) return false;
+        mtl.Put("# Vexmora 3D\n");
+        std::vector<std::string> taken{"untextured"};
+        for (size_t i = 0; i < textures.size(); ++i) {
+            if (!used[i]) continue;
+            materialOfSlot[i] = MaterialName(textures[i], taken);
+            mtl.Put("\nnewmtl ");
+            mtl.Put(materialOfSlot[i]);
+            mtl.Put("\nKd 1 1 1\nmap_Kd ");
+            mtl.Put(RelativeTo(folder, textures[i]));
+            mtl.Put("\n");
+        }
+        if (untextured) mtl.Put("\nnewmtl untextured\nKd 1 1 1\n");
+    }
+
+    AtomicFile obj;
+    if (!obj.Open(path, error)) return false;
+    obj.Put("# Vexmora 3D\n");
+    if (anyTexture) {
+        obj.Put("mtllib ");
+        obj.Put(FileNameOf(mtlPath));
+        obj.Put("\n");
+    }
+    for (const MeshPoint& p : model.points) {
+        obj.Put("v ");
+        obj.PutFloat(p.position.x);
+        obj.Put(' ');
+        obj.PutFloat(p.position.y);
+        obj.Put(' ');
+        obj.PutFloat(p.position.z);
+        obj.Put('\n');
+    }
+    for (const MeshTriangle& t : model.triangles) {
+        for (const Vec3& uv : t.uv) {
+            obj.Put("vt ");
+            obj.PutFloat(uv.x);
+            obj.Put(' ');
+            obj.PutFloat(uv.y);
+            obj.Put('\n');
+        }
+    }
+    const int points = model.Point_Get_Count();
+    int material = -1, group = 0;
+    long long vt = 1;
+    for (const MeshTriangle& t : model.triangles) {
+        for (int i : t.point_index)
+            if (i < 0 || i >= points) {
+                error = "a triangle refers to a point that does not exist";
+                return false;
+            }
+        if (t.group != group) {
+            group = t.group;
+            obj.Put("g group_");
+            obj.PutInt(group);
+            obj.Put('\n');
+        }
+        const int s = slotOf(t);
+        if (anyTexture && s != material) {
+            material = s;
+            obj.Put("usemtl ");
+            obj.Put(s >= 0 ? std::string_view(materialOfSlot[static_cast<size_t>(s)])
+                           : "untextured");
+            obj.Put('\n');
+        }
+        obj.Put('f');
+        for (int k = 0; k < 3; ++k) {
+            obj.Put(' ');
+            obj.PutInt(t.point_index[k] + 1);
+            obj.Put('/');
+            obj.PutInt(vt++);
+        }
+        obj.Put('\n');
+    }
+    if (anyTexture && !mtl.Commit(error)) return false;
+    return obj.Commit(error);
+}
+
+}  // namespace formats
