@@ -38,12 +38,14 @@ bool ImportFile(EditorContext& ctx, const std::string& path) {
         std::error_code ec;
         const bool found = std::filesystem::is_regular_file(texture, ec);
         slotOf[i] = ctx.engine.Texture_Load(texture, -1);
-        if (slotOf[i] < 0)
-            notes.push_back("The texture \"" + texture + "\" could not be " +
-                            (found ? "loaded" : "found") + "; its triangles are shown untextured.");
-        else if (!found)
-            notes.push_back("The texture \"" + texture +
-                            "\" was not found; its name is kept with the model.");
+        if (slotOf[i] >= 0) continue;
+        // As a model file does: the slot keeps the name, so Save and Export write it back.
+        slotOf[i] = ctx.engine.Texture_Keep_Missing(texture);
+        notes.push_back(
+            "The texture \"" + texture + "\" could not be " + (found ? "loaded" : "found") +
+            (slotOf[i] >= 0
+                 ? "; its name is kept with the model and its triangles are shown untextured."
+                 : "; its triangles are shown untextured."));
     }
     for (MeshTriangle& t : imported.model.triangles)
         if (t.texture >= 0) t.texture = slotOf[static_cast<size_t>(t.texture)];

@@ -146,6 +146,11 @@ TEST_F(ImportCommands, AMissingTextureImageStillImportsTheMeshAndSaysWhichOne) {
     ASSERT_EQ(host.messages.size(), 1u);
     EXPECT_NE(host.messages[0].text.find(work / "missing.png"), std::string::npos)
         << host.messages[0].text;
+    // The slot keeps the name and the triangles keep their number, so a Save writes both back.
+    ASSERT_EQ(engine.Texture_Count(), 1);
+    EXPECT_EQ(engine.Texture_Get_Name(0), work / "missing.png");
+    EXPECT_TRUE(engine.Texture_Is_Missing(0));
+    EXPECT_EQ(state.workingModel.triangles[0].texture, 0);
 }
 
 TEST_F(ImportCommands, OpenAnyFileImportsOtherFormatsAndOpensModelFiles) {
