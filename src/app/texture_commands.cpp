@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "app/document_commands.h"
 #include "model/log.h"
 #include "resources/resources.h"
 
@@ -27,9 +28,17 @@ void OnTextureLoad(EditorContext& ctx) {
     spec.fileMustExist = true;
     std::optional<std::string> chosen = ctx.host.FileDialog(spec);
     if (!chosen) return;
-    Log_Write(ctx.engine.Log_Stream(), 0, 1, "OnTextureLoad [%s]", chosen->c_str());
+    LoadTextureFile(ctx, *chosen);
+}
+
+void LoadTextureFile(EditorContext& ctx, const std::string& path) {
+    if (ctx.engine.Texture_Count() >= kMenuSlots) return;
+    Log_Write(ctx.engine.Log_Stream(), 0, 1, "OnTextureLoad [%s]", path.c_str());
     // A failure leaves only its log records; the labels show the table as it is.
-    ctx.engine.Texture_Load(*chosen, -1);
+    const int before = ctx.engine.Texture_Count();
+    ctx.engine.Texture_Load(path, -1);
+    // The texture names are part of the saved document.
+    if (ctx.engine.Texture_Count() != before) MarkChangedBeyondUndo(ctx.state);
     UpdateTextureMenus(ctx);
 }
 
@@ -51,6 +60,7 @@ void OnTextureRemove(EditorContext& ctx, int slot) {
         else if (texture > slot)
             SetTriangleTexture(s, t, texture - 1);  // close the gap the table closed
     }
+    MarkChangedBeyondUndo(s);
     UpdateTextureMenus(ctx);
 }
 
