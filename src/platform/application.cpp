@@ -78,12 +78,8 @@ int RunEditor(int argc, char** argv) {
         return GraphicsFailure("SetPixelFormat failed");
 
     // Files handed over by later starts open here, in front.
-    HandOverServer handOver(lock.SocketPath(), [&window](const std::string& path) {
-        window.show();
-        window.raise();
-        window.activateWindow();
-        window.OpenFile(path);
-    });
+    HandOverServer handOver(lock.SocketPath(),
+                            [&window](const std::string& path) { window.OpenWhenIdle(path); });
 
     RecoveryStore recovery;
     window.AttachRecovery(&recovery);

@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileDialog>
+#include <QApplication>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImageReader>
@@ -314,6 +315,17 @@ bool MainWindow::OpenFile(const std::string& path) {
     const bool opened = OpenAnyFile(editor.Context(), path);
     RefreshTitle();
     return opened;
+}
+
+void MainWindow::OpenWhenIdle(const std::string& path) {
+    if (QApplication::activeModalWidget() || QApplication::activePopupWidget() || capture) {
+        QTimer::singleShot(200, this, [this, path] { OpenWhenIdle(path); });
+        return;
+    }
+    if (isMinimized()) showNormal();
+    raise();
+    activateWindow();
+    OpenFile(path);
 }
 
 void MainWindow::LoadTexture(const std::string& path) {

@@ -66,6 +66,9 @@ public:
     // Opens a model file (any format the editor reads) as the document, after asking about
     // unsaved changes: for a dropped file, a recent file, or one handed over by a second start.
     bool OpenFile(const std::string& path);
+    // OpenFile once no modal dialog, menu or drag is in the way (a file handed over by a second
+    // start can arrive at any moment); the window comes to the front first.
+    void OpenWhenIdle(const std::string& path);
     // A dropped image goes to the texture table, as Load Texture does.
     void LoadTexture(const std::string& path);
     // Autosave into `store` (not owned) from now on. Null: no autosave.

@@ -347,3 +347,19 @@ TEST_F(Unsaved, RecoveryOfferDiscardsKeepsUnreadableCopiesAndSkipsLiveOnes) {
     EXPECT_EQ(f.state.currentFileName, "");  // nothing was recovered
     f.window.AttachRecovery(nullptr);
 }
+
+// A file handed over while a dialog is open waits for it: the dialog's answer still belongs to
+// the document it was asked about.
+TEST_F(Unsaved, HandedOverFileWaitsForAnOpenDialog) {
+    Frame f;
+    bool openedDuringDialog = true;
+    WhenModal<QMessageBox>([&](QMessageBox* box) {
+        f.window.OpenWhenIdle(Name(file));
+        QTest::qWait(500);
+        openedDuringDialog = f.state.currentFileName == Name(file);
+        if (box) box->accept();
+    });
+    f.window.MessageBox("Busy", "Vexmora 3D", MB_OK_);
+    EXPECT_FALSE(openedDuringDialog);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return f.state.currentFileName == Name(file); }, 3000));
+}
