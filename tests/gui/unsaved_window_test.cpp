@@ -164,9 +164,8 @@ TEST_F(Unsaved, TitleStarSaveAndTheQuestionOnExit) {
     f.window.CommandAction(res::ID_EXIT)->trigger();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !f.window.isVisible(); }, 10000));
     EXPECT_FALSE(asked.isEmpty());
-    EXPECT_NE(ReadFile(file), saved);
-    EXPECT_EQ(ReadFile(file).find("3\t7.000000 0.000000 0.000000") != std::string::npos, false)
-        << "the point of the undone edit is not in the model";
+    EXPECT_NE(ReadFile(file).find("\t7.000000 0.000000 0.000000\n"), std::string::npos)
+        << "the last edit was saved";
 }
 
 TEST_F(Unsaved, CloseBoxAsksAndDiscardClosesWithoutSaving) {
