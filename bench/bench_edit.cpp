@@ -1,8 +1,11 @@
 // Selection, delete and undo on large meshes: one hover pass, Delete of a tenth of the points,
-// and an undo push (and push plus restore), on grids of about 100k and 1M triangles.
+// and the undo history (push, undo and redo of drag steps, beside a full-copy history, and the
+// memory twenty steps take), on grids of about 100k and 1M triangles.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -78,69 +81,220 @@ void BM_DeleteTenthOfPoints(benchmark::State& bs) {
     bs.counters["triangles_left"] = s->workingModel.Triangle_Get_Count();
 }
 
-size_t SnapshotBytes(const UndoSnapshot& slot) {
-    const CKestruneModel& m = slot.workingModel;
-    const CKestruneModel& d = slot.displayModel;
-    return (m.points.capacity() + d.points.capacity()) * sizeof(MeshPoint) +
-           (m.triangles.capacity() + d.triangles.capacity()) * sizeof(MeshTriangle) +
-           (slot.pointState.capacity() + slot.triangleState.capacity()) * sizeof(int32_t);
+// ---- Undo history ----------------------------------------------------------------------------
+//
+// "Full copy" is the history as it was before steps shared their unchanged chunks: every step a
+// whole copy of the working model and both state arrays, overwritten in place once twenty are
+// kept. It runs here beside the shared history so both are measured in the same run.
+
+struct FullCopyHistory {
+    struct Slot {
+        CKestruneModel model;
+        std::vector<int32_t> pointState, triangleState;
+    };
+    std::array<Slot, kUndoSlots> slots;
+    int top = -1;
+
+    void Push(const EditorState& s) {
+        if (++top >= kUndoSlots) {
+            std::rotate(slots.begin(), slots.begin() + 1, slots.end());
+            top = kUndoSlots - 1;
+        }
+        Slot& slot = slots[static_cast<size_t>(top)];
+        slot.model.Copy_From(s.workingModel);
+        slot.pointState = s.pointState;
+        slot.triangleState = s.triangleState;
+    }
+    size_t Bytes() const {
+        size_t bytes = 0;
+        for (const Slot& slot : slots)
+            bytes += slot.model.points.capacity() * sizeof(MeshPoint) +
+                     slot.model.triangles.capacity() * sizeof(MeshTriangle) +
+                     (slot.pointState.capacity() + slot.triangleState.capacity()) * sizeof(int32_t);
+        return bytes;
+    }
+};
+
+size_t ModelBytes(const EditorState& s) {
+    return s.workingModel.points.size() * sizeof(MeshPoint) +
+           s.workingModel.triangles.size() * sizeof(MeshTriangle) +
+           (s.pointState.size() + s.triangleState.size()) * sizeof(int32_t);
 }
 
-// The usual case once the history is full: the slot that comes free is overwritten in place.
-void BM_UndoPush(benchmark::State& bs) {
+double MiB(size_t bytes) { return static_cast<double>(bytes) / (1024.0 * 1024.0); }
+
+// Rectangle-selects a square region of the grid holding about 1% of the points (region `k` of a
+// walk over the grid), as a user does before dragging part of a big mesh: the points inside and
+// the triangles with all corners inside become Selected, everything else Normal.
+void SelectRegion(EditorState& s, int k) {
+    const int side = static_cast<int>(std::lround(std::sqrt(s.workingModel.Point_Get_Count())));
+    const int w = static_cast<int>(std::lround(side * 0.1));  // 10% by 10%: 1% of the points
+    const int x0 = (37 * k) % (side - w), y0 = (53 * k + 11) % (side - w);
+    std::fill(s.pointState.begin(), s.pointState.end(), Normal);
+    std::fill(s.triangleState.begin(), s.triangleState.end(), Normal);
+    auto inside = [&](int p) {
+        const int x = p % side, y = p / side;
+        return x >= x0 && x < x0 + w && y >= y0 && y < y0 + w;
+    };
+    for (int y = y0; y < y0 + w; ++y)
+        for (int x = x0; x < x0 + w; ++x)
+            s.pointState[static_cast<size_t>(y * side + x)] = Selected;
+    const CKestruneModel& m = s.workingModel;
+    for (size_t t = 0; t < m.triangles.size(); ++t) {
+        const int32_t* c = m.triangles[t].point_index;
+        if (inside(c[0]) && inside(c[1]) && inside(c[2])) s.triangleState[t] = Selected;
+    }
+}
+
+// What a drag does to the working model: every selected point moves by the same step.
+void DragSelection(EditorState& s) {
+    for (size_t k = 0; k < s.workingModel.points.size(); ++k)
+        if (IsSelected(s.pointState[k]))
+            s.workingModel.points[k].position =
+                s.workingModel.points[k].position.Plus(Vec3(0.01f, 0.02f, 0.0f));
+    s.MarkChanged();
+}
+
+// A full history of drag steps: select a region, push, drag.
+void FillWithDrags(EditorState& s, int steps, int first = 0) {
+    for (int k = first; k < first + steps; ++k) {
+        SelectRegion(s, k);
+        PushUndoSnapshot(s);
+        DragSelection(s);
+    }
+}
+
+// Today's push once the history is full: a whole copy into the slot that comes free.
+void BM_FullCopyPush(benchmark::State& bs) {
+    auto s = MakeGrid(static_cast<int>(bs.range(0)));
+    FullCopyHistory h;
+    for (int i = 0; i < kUndoSlots; ++i) h.Push(*s);
+    for (auto _ : bs) h.Push(*s);
+    bs.counters["history_MiB"] = MiB(h.Bytes());
+}
+
+// Today's Undo: the slot's copy back into the working model, the display copy rebuilt from it.
+void BM_FullCopyUndo(benchmark::State& bs) {
+    auto s = MakeGrid(static_cast<int>(bs.range(0)));
+    FullCopyHistory h;
+    for (int i = 0; i < kUndoSlots; ++i) h.Push(*s);
+    const FullCopyHistory::Slot& slot = h.slots[kUndoSlots - 1];
+    for (auto _ : bs) {
+        s->workingModel.Copy_From(slot.model);
+        s->displayModel.Copy_From(s->workingModel);
+        s->pointState = slot.pointState;
+        s->triangleState = slot.triangleState;
+    }
+}
+
+// A push of a drag step (1% of the points) into a full history of drag steps.
+void BM_SharedPushDragStep(benchmark::State& bs) {
+    auto s = MakeGrid(static_cast<int>(bs.range(0)));
+    FillWithDrags(*s, kUndoSlots);
+    int k = kUndoSlots;
+    for (auto _ : bs) {
+        bs.PauseTiming();
+        SelectRegion(*s, k++);
+        bs.ResumeTiming();
+        PushUndoSnapshot(*s);
+        bs.PauseTiming();
+        DragSelection(*s);
+        bs.ResumeTiming();
+    }
+    bs.counters["history_MiB"] = MiB(UndoMemoryBytes(s->undo));
+}
+
+// Undo (or Redo) of one drag step in a full history of drag steps.
+void BM_SharedUndoDragStep(benchmark::State& bs) {
+    auto s = MakeGrid(static_cast<int>(bs.range(0)));
+    FillWithDrags(*s, kUndoSlots);
+    for (auto _ : bs) {
+        Undo(*s);
+        bs.PauseTiming();
+        Redo(*s);
+        bs.ResumeTiming();
+    }
+}
+
+void BM_SharedRedoDragStep(benchmark::State& bs) {
+    auto s = MakeGrid(static_cast<int>(bs.range(0)));
+    FillWithDrags(*s, kUndoSlots);
+    for (auto _ : bs) {
+        bs.PauseTiming();
+        Undo(*s);
+        bs.ResumeTiming();
+        Redo(*s);
+    }
+}
+
+// A push of a model unchanged since the last step: one comparison pass, nothing copied.
+void BM_SharedPushUnchanged(benchmark::State& bs) {
     auto s = MakeGrid(static_cast<int>(bs.range(0)));
     for (int i = 0; i < kUndoSlots; ++i) PushUndoSnapshot(*s);
     for (auto _ : bs) PushUndoSnapshot(*s);
-    size_t bytes = 0;
-    for (const UndoSnapshot& slot : s->undo.snapshots) bytes += SnapshotBytes(slot);
-    bs.counters["history_MiB"] = static_cast<double>(bytes) / (1024.0 * 1024.0);
-    bs.counters["slots_used"] = s->undo.undoTop + 1;
 }
 
-// A push into a slot that has never held a model this size: the copy plus fresh memory.
-void BM_UndoPushIntoEmptySlot(benchmark::State& bs) {
+// The first push into an empty history: a whole copy into fresh memory.
+void BM_SharedPushIntoEmptyHistory(benchmark::State& bs) {
     auto s = MakeGrid(static_cast<int>(bs.range(0)));
     for (auto _ : bs) {
         bs.PauseTiming();
-        s->undo.undoTop = -1;
-        s->undo.snapshots[0] = UndoSnapshot();
+        s->undo = UndoHistory();
         bs.ResumeTiming();
         PushUndoSnapshot(*s);
     }
 }
 
-void BM_UndoPushAndRestore(benchmark::State& bs) {
-    auto s = MakeGrid(static_cast<int>(bs.range(0)));
-    for (auto _ : bs) {
-        PushUndoSnapshot(*s);
-        Undo(*s);
-    }
-}
-
-// Twenty full slots of the million-triangle grid, measured rather than estimated.
-void ReportFullHistory() {
+// Memory of twenty drag steps on the million-triangle grid, shared and full copy, side by side;
+// then what one whole-model step (Scale of everything) adds.
+void ReportHistoryMemory() {
     auto s = MakeGrid(1000000);
-    for (int i = 0; i < kUndoSlots; ++i) PushUndoSnapshot(*s);
-    size_t bytes = 0;
-    for (const UndoSnapshot& slot : s->undo.snapshots) bytes += SnapshotBytes(slot);
-    std::printf("undo history: %d snapshots of %d points / %d triangles take %.1f MiB\n",
-                kUndoSlots, s->workingModel.Point_Get_Count(), s->workingModel.Triangle_Get_Count(),
-                static_cast<double>(bytes) / (1024.0 * 1024.0));
+    FullCopyHistory full;
+    for (int k = 0; k < kUndoSlots; ++k) {
+        SelectRegion(*s, k);
+        PushUndoSnapshot(*s);
+        full.Push(*s);
+        DragSelection(*s);
+    }
+    const size_t model = ModelBytes(*s);
+    const size_t shared = UndoMemoryBytes(s->undo);
+    std::printf("\nundo history, %d points / %d triangles, model and states %.1f MiB\n",
+                s->workingModel.Point_Get_Count(), s->workingModel.Triangle_Get_Count(),
+                MiB(model));
+    std::printf(
+        "  20 drag steps (1%% of the points each): full copy %8.1f MiB (%5.2f x model)   "
+        "shared %8.1f MiB (%5.2f x model)\n",
+        MiB(full.Bytes()), double(full.Bytes()) / double(model), MiB(shared),
+        double(shared) / double(model));
+    // Scale of everything: every point changes.
+    std::fill(s->pointState.begin(), s->pointState.end(), Selected);
+    PushUndoSnapshot(*s);
+    for (MeshPoint& p : s->workingModel.points) p.position = p.position.Times(1.5f);
+    PushUndoSnapshot(*s);
+    const size_t after = UndoMemoryBytes(s->undo);
+    std::printf(
+        "  one Scale of every point adds %.1f MiB (%.2f x model; its points alone are %.1f MiB)\n",
+        MiB(after - shared), double(after - shared) / double(model),
+        MiB(s->workingModel.points.size() * sizeof(MeshPoint)));
 }
 
 }  // namespace
 
 BENCHMARK(BM_Hover)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DeleteTenthOfPoints)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_UndoPush)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_UndoPushIntoEmptySlot)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_UndoPushAndRestore)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullCopyPush)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullCopyUndo)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SharedPushDragStep)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SharedUndoDragStep)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SharedRedoDragStep)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SharedPushUnchanged)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SharedPushIntoEmptyHistory)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    ReportFullHistory();
+    ReportHistoryMemory();
     return 0;
 }

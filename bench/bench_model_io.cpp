@@ -3,8 +3,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
@@ -44,7 +46,8 @@ const CKestruneModel& BigModel() {
 FakeServices& Textures() {
     static FakeServices services = [] {
         FakeServices s;
-        for (int i = 0; i < 5; ++i) s.names.push_back("textures/surface_" + std::to_string(i) + ".png");
+        for (int i = 0; i < 5; ++i)
+            s.names.push_back("textures/surface_" + std::to_string(i) + ".png");
         return s;
     }();
     return services;
@@ -64,7 +67,9 @@ const std::string& SavedFile() {
     return path;
 }
 
-int64_t FileSize(const std::string& path) { return static_cast<int64_t>(std::filesystem::file_size(path)); }
+int64_t FileSize(const std::string& path) {
+    return static_cast<int64_t>(std::filesystem::file_size(path));
+}
 
 // A reader in the classic style: formatted reads straight from the stream.
 bool FscanfLoad(const std::string& name, CKestruneModel& m, ModelServices& services) {
@@ -77,7 +82,8 @@ bool FscanfLoad(const std::string& name, CKestruneModel& m, ModelServices& servi
     std::vector<int> slots;
     char line[100];
     for (int n = 0; n < textures; ++n) {
-        while (std::fgets(line, sizeof line, f) != nullptr && (line[0] == '\n' || line[0] == '\r')) {
+        while (std::fgets(line, sizeof line, f) != nullptr &&
+               (line[0] == '\n' || line[0] == '\r')) {
         }
         line[std::strcspn(line, "\r\n")] = '\0';
         slots.push_back(services.Texture_Load(line, -1));
@@ -107,8 +113,10 @@ bool FscanfLoad(const std::string& name, CKestruneModel& m, ModelServices& servi
 bool FprintfSave(const std::string& name, const CKestruneModel& m, ModelServices& services) {
     std::FILE* f = std::fopen(name.c_str(), "w");
     if (f == nullptr) return false;
-    std::fprintf(f, "0.5\n\n%i %i %i\n\n", services.Texture_Count(), m.Point_Get_Count(), m.Triangle_Get_Count());
-    for (int i = 0; i < services.Texture_Count(); ++i) std::fprintf(f, "%s\n", services.Texture_Get_Name(i).c_str());
+    std::fprintf(f, "0.5\n\n%i %i %i\n\n", services.Texture_Count(), m.Point_Get_Count(),
+                 m.Triangle_Get_Count());
+    for (int i = 0; i < services.Texture_Count(); ++i)
+        std::fprintf(f, "%s\n", services.Texture_Get_Name(i).c_str());
     std::fprintf(f, "\n");
     for (int i = 0; i < m.Point_Get_Count(); ++i) {
         const Vec3& p = m.points[static_cast<size_t>(i)].position;
@@ -117,8 +125,8 @@ bool FprintfSave(const std::string& name, const CKestruneModel& m, ModelServices
     std::fprintf(f, "\n");
     for (int j = 0; j < m.Triangle_Get_Count(); ++j) {
         const MeshTriangle& t = m.triangles[static_cast<size_t>(j)];
-        std::fprintf(f, "%i\t%i %i %i %i %i", j, t.texture, t.group, t.point_index[0], t.point_index[1],
-                     t.point_index[2]);
+        std::fprintf(f, "%i\t%i %i %i %i %i", j, t.texture, t.group, t.point_index[0],
+                     t.point_index[1], t.point_index[2]);
         std::fprintf(f, " %f %f", t.uv[0].x, t.uv[0].y);
         std::fprintf(f, " %f %f", t.uv[1].x, t.uv[1].y);
         std::fprintf(f, " %f %f\n", t.uv[2].x, t.uv[2].y);
@@ -132,7 +140,8 @@ int64_t StatusKb(const char* field) {
     std::string line;
     const size_t length = std::strlen(field);
     while (std::getline(status, line))
-        if (line.compare(0, length, field) == 0 && line[length] == ':') return std::stoll(line.substr(length + 1));
+        if (line.compare(0, length, field) == 0 && line[length] == ':')
+            return std::stoll(line.substr(length + 1));
     return -1;
 }
 
@@ -192,15 +201,47 @@ void BM_LoadFscanf(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * FileSize(path));
 }
 
+// A damaged file that claims far more than it holds: a 1 GB sparse file (holes read as NUL bytes)
+// whose counts declare 130 million points. It is refused at the first point; the memory a load
+// claims stays with what was really read, not with what the file declares.
+void BM_LoadRefusesAnEmptyClaim(benchmark::State& state) {
+    const std::string path = Dir().File("sparse.dat");
+    constexpr int64_t kSparseBytes = int64_t{1} << 30;
+    constexpr int64_t kClaimedPoints = 130000000;
+    {
+        std::ofstream(path, std::ios::binary) << "0.2 " << kClaimedPoints << " 0\n";
+        std::filesystem::resize_file(path, static_cast<uintmax_t>(kSparseBytes));
+    }
+    std::ofstream("/proc/self/clear_refs") << "5";
+    const int64_t before = StatusKb("VmRSS");
+    bool refused = true;
+    for (auto _ : state) {
+        FakeServices services;
+        CKestruneModel m;
+        refused = refused && !m.File_Load(path, services);
+    }
+    const int64_t peak = StatusKb("VmHWM");
+    if (!refused) state.SkipWithError("the damaged file was accepted");
+    state.counters["file_MB"] = static_cast<double>(kSparseBytes) / 1e6;
+    state.counters["claimed_MB"] =
+        static_cast<double>(kClaimedPoints * int64_t{sizeof(MeshPoint)}) / 1e6;
+    state.counters["peak_MB"] =
+        static_cast<double>(std::max<int64_t>(0, peak - before)) * 1024.0 / 1e6;
+    std::filesystem::remove(path);
+}
+
 // Both readers must agree before their speeds mean anything.
 void BM_ReadersAgree(benchmark::State& state) {
     FakeServices a, b;
     CKestruneModel fast, slow;
     fast.File_Load(SavedFile(), a);
     FscanfLoad(SavedFile(), slow, b);
-    bool same = fast.points.size() == slow.points.size() && fast.triangles.size() == slow.triangles.size();
-    for (size_t i = 0; same && i < fast.points.size(); ++i) same = fast.points[i].position.Equals(slow.points[i].position);
-    for (size_t j = 0; same && j < fast.triangles.size(); ++j) same = fast.triangles[j].Equals(slow.triangles[j]);
+    bool same =
+        fast.points.size() == slow.points.size() && fast.triangles.size() == slow.triangles.size();
+    for (size_t i = 0; same && i < fast.points.size(); ++i)
+        same = fast.points[i].position.Equals(slow.points[i].position);
+    for (size_t j = 0; same && j < fast.triangles.size(); ++j)
+        same = fast.triangles[j].Equals(slow.triangles[j]);
     for (auto _ : state) benchmark::DoNotOptimize(same);
     if (!same) state.SkipWithError("the readers disagree");
 }
@@ -212,5 +253,6 @@ BENCHMARK(BM_Save)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SaveFprintf)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_LoadFscanf)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LoadRefusesAnEmptyClaim)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 BENCHMARK_MAIN();

@@ -27,3 +27,19 @@ export QT_QPA_PLATFORM=xcb
 # Drawing tests run on Mesa's software rasteriser without a display; the GUI tests need an X server.
 export LIBGL_ALWAYS_SOFTWARE=1
 xvfb-run -a -s "-screen 0 1600x1000x24" ctest --test-dir "$BUILD" --output-on-failure
+
+# The fuzz targets, built with clang in a build of their own, each for a short fixed number of runs
+# over the seed corpus (seconds). scripts/fuzz.sh runs a long campaign. New inputs go to scratch
+# folders, never into the repository's corpus.
+FUZZ=build-fuzz
+cmake -S tests/fuzz -B "$FUZZ" -G Ninja -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+cmake --build "$FUZZ" -j"$(nproc)"
+mkdir -p "$FUZZ/tmp"
+for run in fuzz_model_load:model fuzz_round_trip:model fuzz_archive:archive; do
+  target="${run%%:*}"
+  scratch="$FUZZ/scratch/$target"
+  rm -rf "$scratch" && mkdir -p "$scratch"
+  echo "== $target"
+  TMPDIR="$PWD/$FUZZ/tmp" "$FUZZ/$target" -runs=2000 -seed=1 -max_len=4096 -timeout=10 \
+    -artifact_prefix="$FUZZ/" "$scratch" "tests/fuzz/corpus/${run#*:}"
+done

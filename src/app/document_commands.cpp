@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "app/texture_commands.h"
@@ -34,10 +35,9 @@ class TrialServices : public ModelServices {
   public:
     explicit TrialServices(std::FILE* log) : log(log) {}
     int Texture_Load(const std::string& path, int) override {
-        auto it = std::find(names.begin(), names.end(), path);
-        if (it != names.end()) return static_cast<int>(it - names.begin());
-        names.push_back(path);
-        return static_cast<int>(names.size()) - 1;
+        auto [it, added] = slotByName.emplace(path, Texture_Count());
+        if (added) names.push_back(path);
+        return it->second;
     }
     std::string Texture_Get_Name(int index) override {
         return index >= 0 && index < Texture_Count() ? names[static_cast<size_t>(index)]
@@ -49,6 +49,7 @@ class TrialServices : public ModelServices {
   private:
     std::FILE* log;
     std::vector<std::string> names;
+    std::unordered_map<std::string, int> slotByName;  // a file may name very many textures
 };
 
 void EmptyModels(EditorState& s) {

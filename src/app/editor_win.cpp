@@ -60,6 +60,12 @@ bool CEditorWin::OnTimer() {
     }
     s.ctrlHeldTicks = std::max(0, s.ctrlHeldTicks - 1);
     s.shiftHeldTicks = std::max(0, s.shiftHeldTicks - 1);
+    // Steps dropped to keep the history within its memory limit: say so where the mouse-move
+    // texts do not overwrite it at once.
+    if (s.undo.droppedForMemory > 0) {
+        ctx.host.SetPaneText(2, UndoMemoryNotice(s.undo.droppedForMemory));
+        s.undo.droppedForMemory = 0;
+    }
     return paint;
 }
 
@@ -98,6 +104,7 @@ bool CEditorWin::OnCommand(int id) {
         case ID_HIDE: HideSelected(s); return true;
         case ID_UNHIDE_ALL: UnhideAll(s); return true;
         case ID_UNDO: Undo(s); return true;
+        case ID_REDO: Redo(s); return true;
         case ID_INFO: OnInfo(ctx); return true;
         case ID_CHECK_MESHES: OnCheckMeshes(ctx); return true;
         case ID_REMOVE_DUPLICATES: OnRemoveDuplicates(ctx); return true;
@@ -126,5 +133,14 @@ int CEditorWin::GetCheck(int id) const {
         case ID_ADD_TRIANGLES: return s.addTrianglesMode != 0 ? 1 : 0;
         case ID_EDIT_TEXTURE: return s.editTextureMode != 0 ? 1 : 0;
         default: return ViewCommandCheck(s, id);
+    }
+}
+
+int CEditorWin::GetEnabled(int id) const {
+    using namespace res;
+    switch (id) {
+        case ID_UNDO: return CanUndo(ctx.state.undo) ? 1 : 0;
+        case ID_REDO: return CanRedo(ctx.state.undo) ? 1 : 0;
+        default: return -1;
     }
 }

@@ -30,6 +30,8 @@ public:
     bool OnCommand(int id);
     // Check mark of a command with an update handler: 0 or 1; -1 when it has none.
     int GetCheck(int id) const;
+    // Whether a command with an update handler can run now: 1 or 0; -1 when it has none.
+    int GetEnabled(int id) const;
 
     EditorContext& Context() { return ctx; }
     FrameCursor cursor;

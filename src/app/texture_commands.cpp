@@ -23,8 +23,9 @@ void SetTriangleTexture(EditorState& s, size_t t, int texture) {
 void OnTextureLoad(EditorContext& ctx) {
     if (ctx.engine.Texture_Count() >= kMenuSlots) return;
     FileDialogSpec spec;
-    spec.filters = {{"Graphic Files (*.bmp; *.gif; *.jpg; *.png; *.tga)", "*.bmp; *.gif; *.jpg; *.png; *.tga"},
-                    {"All Files (*.*)", "* *"}};
+    spec.filters = {
+        {"Graphic Files (*.bmp; *.gif; *.jpg; *.png; *.tga)", "*.bmp; *.gif; *.jpg; *.png; *.tga"},
+        {"All Files (*.*)", "* *"}};
     spec.fileMustExist = true;
     std::optional<std::string> chosen = ctx.host.FileDialog(spec);
     if (!chosen) return;
@@ -33,11 +34,19 @@ void OnTextureLoad(EditorContext& ctx) {
 
 void LoadTextureFile(EditorContext& ctx, const std::string& path) {
     if (ctx.engine.Texture_Count() >= kMenuSlots) return;
+    // A model file lists one name a line: a name with a line end in it could never be saved.
+    if (path.find_first_of("\r\n") != std::string::npos) {
+        ctx.host.MessageBox(
+            "This texture cannot be used: its file name contains a line break. Rename the file and "
+            "load it again.",
+            "Vexmora 3D", MB_ICONEXCLAMATION_);
+        return;
+    }
     Log_Write(ctx.engine.Log_Stream(), 0, 1, "OnTextureLoad [%s]", path.c_str());
     // A failure leaves only its log records; the labels show the table as it is.
     const int before = ctx.engine.Texture_Count();
     ctx.engine.Texture_Load(path, -1);
-    // The texture names are part of the saved document.
+    // Save lists the names.
     if (ctx.engine.Texture_Count() != before) MarkChangedBeyondUndo(ctx.state);
     UpdateTextureMenus(ctx);
 }
@@ -45,8 +54,13 @@ void LoadTextureFile(EditorContext& ctx, const std::string& path) {
 void OnTextureSet(EditorContext& ctx, int slot) {
     EditorState& s = ctx.state;
     const size_t n = std::min(s.workingModel.triangles.size(), s.triangleState.size());
-    for (size_t t = 0; t < n; ++t)
-        if (IsSelected(s.triangleState[t])) SetTriangleTexture(s, t, slot);
+    bool changed = false;
+    for (size_t t = 0; t < n; ++t) {
+        if (!IsSelected(s.triangleState[t])) continue;
+        changed = changed || s.workingModel.triangles[t].texture != slot;
+        SetTriangleTexture(s, t, slot);
+    }
+    if (changed) s.MarkChanged();
 }
 
 void OnTextureRemove(EditorContext& ctx, int slot) {
@@ -60,14 +74,15 @@ void OnTextureRemove(EditorContext& ctx, int slot) {
         else if (texture > slot)
             SetTriangleTexture(s, t, texture - 1);  // close the gap the table closed
     }
-    MarkChangedBeyondUndo(s);
+    MarkChangedBeyondUndo(s);  // Save lists the names
     UpdateTextureMenus(ctx);
 }
 
 void UpdateTextureMenus(EditorContext& ctx) {
     const int count = ctx.engine.Texture_Count();
     for (int s = 0; s < kMenuSlots; ++s) {
-        const std::string label = s < count ? ctx.engine.Texture_Get_Name(s) : std::string("Not Loaded");
+        std::string label = s < count ? ctx.engine.Texture_Get_Name(s) : std::string("Not Loaded");
+        if (ctx.engine.Texture_Is_Missing(s)) label += " (missing)";
         ctx.host.SetMenuText(res::ID_REMOVE_TEXTURE_1 + s, label);
         ctx.host.SetMenuText(res::ID_SET_TEXTURE_1 + s, label);
     }

@@ -59,7 +59,9 @@ std::vector<int> SelectedPoints(const EditorState& s) {
 }
 
 void SetPosition(EditorState& s, int k, const Vec3& p) {
-    s.workingModel.points[static_cast<size_t>(k)].position = p;
+    Vec3& position = s.workingModel.points[static_cast<size_t>(k)].position;
+    if (!(position == p)) s.MarkChanged();
+    position = p;
     if (static_cast<size_t>(k) < s.displayModel.points.size())
         s.displayModel.points[static_cast<size_t>(k)].position = p;
 }
@@ -91,8 +93,15 @@ void OnAddTriangles(EditorContext& ctx) {
 }
 
 void OnRemoveDuplicates(EditorContext& ctx) {
-    PushUndoSnapshot(ctx.state);
-    RemoveDuplicates(ctx.state, ctx.engine.Log_Stream());
+    EditorState& s = ctx.state;
+    PushUndoSnapshot(s);
+    const int points = s.workingModel.Point_Get_Count();
+    const int triangles = s.workingModel.Triangle_Get_Count();
+    RemoveDuplicates(s, ctx.engine.Log_Stream());
+    // Merging always removes a point, so the counts tell whether anything changed.
+    if (points != s.workingModel.Point_Get_Count() ||
+        triangles != s.workingModel.Triangle_Get_Count())
+        s.MarkChanged();
 }
 
 void OnReverseTriangles(EditorContext& ctx) {
@@ -104,11 +113,14 @@ void OnReverseTriangles(EditorContext& ctx) {
         std::swap(t.uv[0], t.uv[2]);
     };
     const size_t n = std::min(s.workingModel.triangles.size(), s.triangleState.size());
+    bool reversed = false;
     for (size_t t = 0; t < n; ++t) {
         if (!IsSelected(s.triangleState[t])) continue;
         reverse(s.workingModel.triangles[t]);
         if (t < s.displayModel.triangles.size()) reverse(s.displayModel.triangles[t]);
+        reversed = true;
     }
+    if (reversed) s.MarkChanged();
 }
 
 void OnEditPoint(EditorContext& ctx) {
@@ -210,7 +222,11 @@ void OnExtrudePoints(EditorContext& ctx) {
 
     int prev = selected.front();
     int prevCopy = copyPoint(prev);
-    if (selected.size() < 2) return;
+    s.MarkChanged();
+    if (selected.size() < 2) {
+        s.GrowStates();  // the copy has its state entry, also past the arrays' size
+        return;
+    }
     for (size_t i = 1; i < selected.size(); ++i) {
         const int l = selected[i];
         const int lCopy = copyPoint(l);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -41,16 +42,39 @@ inline constexpr int kUndoSlots = 20;
 inline constexpr size_t kPointStateCapacity = 1000;
 inline constexpr size_t kTriangleStateCapacity = 3000;
 
+// One array of an undo step, cut into fixed-size byte chunks. A chunk that did not change
+// between neighbouring steps is one shared object (see undo.cpp), so a step costs memory only
+// for what changed.
+struct UndoChunk;
+struct UndoArray {
+    size_t count = 0;  // elements
+    std::vector<std::shared_ptr<const UndoChunk>> chunks;
+};
+
+// What Undo and Redo bring back: the working model, both state arrays as they stood, and the
+// document revision of that model. The display copy is rebuilt from the working model.
 struct UndoSnapshot {
-    CKestruneModel workingModel;
-    CKestruneModel displayModel;
-    std::vector<int32_t> pointState;
-    std::vector<int32_t> triangleState;
+    UndoArray points;
+    UndoArray triangles;
+    UndoArray pointState;
+    UndoArray triangleState;
+    Vec3 pivot;
+    uint64_t revision = 0;
 };
 
 struct UndoHistory {
+    // Index of the step Undo brings back next; -1 when there is none. Steps 0 .. undoTop are
+    // what Undo brings back, oldest first. Once an Undo has run, step undoTop + 1 is the one the
+    // model was last brought back to, and the steps above it are what Redo brings back.
     int32_t undoTop = -1;
-    std::array<UndoSnapshot, kUndoSlots> snapshots;
+    std::vector<UndoSnapshot> snapshots;
+    // Bytes held by the chunks of all steps, shared ones counted once; the chunks keep it current.
+    std::shared_ptr<size_t> chunkBytes = std::make_shared<size_t>(0);
+    // Oldest steps are dropped while the history holds more than this (0: a quarter of the
+    // machine's physical memory). The newest undo step always stays.
+    size_t memoryLimit = 0;
+    // Steps dropped for memory since the frame last told the user.
+    uint32_t droppedForMemory = 0;
 };
 
 // The application-wide state block. main() creates one; tests make fresh ones.

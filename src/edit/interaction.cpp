@@ -34,11 +34,14 @@ void ZoomBy(float& zoom, float step, bool floor) {
 void SetDigitGroup(EditorState& s, int digit) {
     s.GrowStates();
     const size_t nt = s.workingModel.triangles.size();
+    bool changed = false;
     for (size_t t = 0; t < nt; ++t) {
         if (!IsSelected(s.triangleState[t])) continue;
+        changed = changed || s.workingModel.triangles[t].group != digit;
         s.workingModel.triangles[t].group = digit;
         if (t < s.displayModel.triangles.size()) s.displayModel.triangles[t].group = digit;
     }
+    if (changed) s.MarkChanged();
 }
 
 // Add Triangles: one more picked corner; the third distinct one makes the triangle.
@@ -62,6 +65,7 @@ void PickCorner(EditorState& s, int p) {
     const int* c = s.pendingCorners;
     s.workingModel.Triangle_Add(c[0], c[1], c[2]);
     s.displayModel.Triangle_Add(c[0], c[1], c[2]);
+    s.MarkChanged();
     s.GrowStates();
     s.pendingCornerCount = 0;
     ClearStates(s, false);
@@ -100,11 +104,13 @@ void AddPointAtCursor(EditorState& s, int view) {
         position = Vec3(0.0f, m.x, m.y);
     s.workingModel.Point_Add(position, false);
     s.displayModel.Point_Add(position, false);
+    s.MarkChanged();
     s.GrowStates();
 }
 
 // Moves the selected points of the working model by a drag step in view units on the view's axes.
-void MoveSelectedPoints(EditorState& s, int view, float dx, float dy) {
+// False when nothing moved.
+bool MoveSelectedPoints(EditorState& s, int view, float dx, float dy) {
     const float u = static_cast<float>(dx * kModelUnitsPerViewUnit);
     const float v = static_cast<float>(dy * kModelUnitsPerViewUnit);
     Vec3 step;
@@ -115,11 +121,15 @@ void MoveSelectedPoints(EditorState& s, int view, float dx, float dy) {
     else
         step = Vec3(0.0f, u, v);
     s.GrowStates();
+    bool moved = false;
     for (size_t k = 0; k < s.workingModel.points.size(); ++k) {
         if (!IsSelected(s.pointState[k])) continue;
         Vec3& p = s.workingModel.points[k].position;
+        const Vec3 before = p;
         p = p.Plus(step);
+        moved = moved || !(p == before);
     }
+    return moved;
 }
 
 // One move of a left-button drag; returns the information-pane text.
@@ -157,10 +167,12 @@ std::string DragStep(EditorContext& ctx, int view) {
         PushUndoSnapshot(s);
         s.dragging = 1;
     }
+    bool moved = false;
     if (s.editTextureMode == 0)
-        MoveSelectedPoints(s, view, dx, dy);
+        moved = MoveSelectedPoints(s, view, dx, dy);
     else if (view == TopLeft)
-        DragTextureCorners(s, ctx.cursor);
+        moved = DragTextureCorners(s, ctx.cursor);
+    if (moved) s.MarkChanged();
     return "Change : " + Pair3(ctx.cursor.dragTotal.x, ctx.cursor.dragTotal.y);
 }
 
@@ -213,10 +225,16 @@ void OnKeyDown(EditorContext& ctx, int virtualKey) {
         case VK_SHIFT_:
             s.shiftHeldTicks = kHeldTicks;
             return;
-        case VK_DELETE_:
+        case VK_DELETE_: {
             PushUndoSnapshot(s);
+            const int points = s.workingModel.Point_Get_Count();
+            const int triangles = s.workingModel.Triangle_Get_Count();
             DeleteSelection(s);
+            if (points != s.workingModel.Point_Get_Count() ||
+                triangles != s.workingModel.Triangle_Get_Count())
+                s.MarkChanged();
             return;
+        }
         default:
             break;
     }

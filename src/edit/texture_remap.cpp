@@ -72,6 +72,7 @@ void RemapTexturePlanar(EditorState& state, int mode) {
             WriteUV(state, t, k, Project(Axis(p, ua) - c[ua], extent[ua]),
                     Project(Axis(p, va) - c[va], extent[va]));
         }
+    state.MarkChanged();
 }
 
 // Wraps the selection around the Z axis through its centre.
@@ -102,6 +103,7 @@ void RemapTextureSide(EditorState& state) {
             const float v = zMax == 0.0 ? 0.5f : static_cast<float>((p.z - c[2]) / zMax + 0.5);
             WriteUV(state, t, k, u, v);
         }
+    state.MarkChanged();
 }
 
 void OnRemapTexture(EditorContext& ctx, int commandId) {
@@ -151,7 +153,7 @@ void ToggleEditTexture(EditorContext& ctx) {
     }
 }
 
-void DragTextureCorners(EditorState& state, const FrameCursor& cursor) {
+bool DragTextureCorners(EditorState& state, const FrameCursor& cursor) {
     const std::vector<size_t> tris = SelectedTriangles(state);
     CKestruneModel& m = state.workingModel;
     const Vec3& at = state.viewports[TopLeft].cursorModel;
@@ -172,11 +174,12 @@ void DragTextureCorners(EditorState& state, const FrameCursor& cursor) {
                 moved = true;
             }
         }
-    if (moved) return;
+    if (moved) return du != 0.0f || dv != 0.0f;
     // Grabbed beside every corner: the whole selected layout moves.
     for (size_t t : tris)
         for (Vec3& uv : m.triangles[t].uv) {
             uv.x += du;
             uv.y += dv;
         }
+    return !tris.empty() && (du != 0.0f || dv != 0.0f);
 }

@@ -8,4 +8,5 @@ void RemapTextureSide(EditorState& state);
 void OnRemapTexture(EditorContext& ctx, int commandId);  // 132..135: snapshot, then remap
 void ToggleEditTexture(EditorContext& ctx);             // 130; also used by New and Open
 // One mouse move of a corner drag in the top-left view while Edit Texture is on.
-void DragTextureCorners(EditorState& state, const FrameCursor& cursor);
+// False when no texture coordinate changed.
+bool DragTextureCorners(EditorState& state, const FrameCursor& cursor);

@@ -7,7 +7,6 @@
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
-
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -138,8 +137,8 @@ DecodedImage DecodeImage(const std::string& path, const std::optional<std::vecto
         QImage argb = image.convertToFormat(QImage::Format_ARGB32);
         if (!argb.isNull()) out.pixels = argb.mirrored(false, true);
         // A conversion that ran out of memory hands back an image without pixels.
-        if (out.pixels.isNull() || out.pixels.constBits() == nullptr || out.pixels.width() != out.width ||
-            out.pixels.height() != out.height)
+        if (out.pixels.isNull() || out.pixels.constBits() == nullptr ||
+            out.pixels.width() != out.width || out.pixels.height() != out.height)
             out.pixels = QImage();
     }
     return out;
@@ -152,8 +151,7 @@ CKestruneWindow::CKestruneWindow(const char* logPath) {
 }
 
 CKestruneWindow::~CKestruneWindow() {
-    while (!textureSlots.empty()) Texture_Remove(0);
-    textureSlots.clear();
+    Texture_Remove_All();
     GL_Cleanup();
     if (logStream) {
         std::fclose(logStream);
@@ -176,13 +174,38 @@ void CKestruneWindow::GL_Cleanup() {
     Log_Write(logStream, 0, 1, "CKestruneWindow::GL_Cleanup()");
 }
 
+int CKestruneWindow::Find_Slot(const std::string& path) const {
+    auto it = slotByName.find(path);
+    return it == slotByName.end() ? -1 : it->second;
+}
+
+void CKestruneWindow::Append_Slot(TextureSlot slot) {
+    slotByName.emplace(slot.name, Texture_Count());
+    textureSlots.push_back(std::move(slot));
+}
+
+void CKestruneWindow::Erase_Slot(int index) {
+    auto it = slotByName.find(textureSlots[index].name);
+    if (it != slotByName.end() && it->second == index) slotByName.erase(it);
+    textureSlots.erase(textureSlots.begin() + index);
+    for (auto& entry : slotByName)
+        if (entry.second > index) --entry.second;
+}
+
 int CKestruneWindow::Texture_Load(const std::string& path, int index) {
+    // A line end in a name would break the model file that lists it.
+    if (path.find_first_of("\r\n") != std::string::npos) {
+        Log_Write(logStream, 1, 1,
+                  "CKestruneWindow::Texture_Load() :: failed (line end in the name [%i])", index);
+        return -1;
+    }
     // An archive entry of that name wins over a loose file; it is decoded from memory.
     std::optional<std::vector<char>> entry = Archive_Find(kTextureArchive, path);
 
     if (!entry && !IsRegularFile(path)) {
-        Log_Write(logStream, 1, 1, "CKestruneWindow::Texture_Load() :: failed (could not find file [%i][%s])",
-                  index, path.c_str());
+        Log_Write(logStream, 1, 1,
+                  "CKestruneWindow::Texture_Load() :: failed (could not find file [%i][%s])", index,
+                  path.c_str());
         return -1;
     }
 
@@ -190,19 +213,21 @@ int CKestruneWindow::Texture_Load(const std::string& path, int index) {
 
     const int count = Texture_Count();
     if (index == -1) {
-        for (int i = 0; i < count; ++i)
-            if (textureSlots[i].name == path) return i;
-        index = count;
+        // A slot kept for this name while its file was missing is filled now.
+        const int found = Find_Slot(path);
+        if (found >= 0 && !textureSlots[found].missing) return found;
+        index = found >= 0 ? found : count;
     }
     if (index > count || index < 0) {
         Log_Write(logStream, 1, 1,
-                  "CKestruneWindow::Texture_Load() :: failed (could not load texture into index [%i of %i total])",
+                  "CKestruneWindow::Texture_Load() :: failed (could not load texture into index "
+                  "[%i of %i total])",
                   index, count);
         return -1;
     }
 
     const bool appended = index == count;
-    if (appended) textureSlots.push_back(TextureSlot{path, 0});
+    if (appended) Append_Slot(TextureSlot{path, 0, false});
 
     DecodedImage image = DecodeImage(path, entry);
     unsigned texture = 0;
@@ -215,9 +240,10 @@ int CKestruneWindow::Texture_Load(const std::string& path, int index) {
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
             glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, image.width, image.height, 0, GL_BGRA, GL_UNSIGNED_BYTE,
-                         image.pixels.constBits());
-            // A picture beyond the implementation's texture size is refused by GL, not by the decoder.
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, image.width, image.height, 0, GL_BGRA,
+                         GL_UNSIGNED_BYTE, image.pixels.constBits());
+            // A picture beyond the implementation's texture size is refused by GL, not by the
+            // decoder.
             uploaded = glGetError() == GL_NO_ERROR;
             if (!uploaded) {
                 glDeleteTextures(1, &texture);
@@ -229,35 +255,67 @@ int CKestruneWindow::Texture_Load(const std::string& path, int index) {
     if (uploaded) {
         if (!appended && textureSlots[index].texture != 0 && ContextIsCurrent())
             glDeleteTextures(1, &textureSlots[index].texture);
-        textureSlots[index].name = path;
+        if (textureSlots[index].name != path) {
+            auto it = slotByName.find(textureSlots[index].name);
+            if (it != slotByName.end() && it->second == index) slotByName.erase(it);
+            textureSlots[index].name = path;
+            slotByName.emplace(path, index);
+        }
         textureSlots[index].texture = texture;
-        Log_Write(logStream, 0, 1, "CKestruneWindow::Texture_Load() :: [%i][%ix%i][%s]", index, image.width,
-                  image.height, path.c_str());
+        textureSlots[index].missing = false;
+        Log_Write(logStream, 0, 1, "CKestruneWindow::Texture_Load() :: [%i][%ix%i][%s]", index,
+                  image.width, image.height, path.c_str());
         return index;
     }
 
-    Log_Write(logStream, 1, 1, "CKestruneWindow::Texture_Load() :: failed ([%i][%ix%i][%s])", index, image.width,
-              image.height, path.c_str());
-    if (appended) textureSlots.erase(textureSlots.begin() + index);
-    Log_Write(logStream, 1, 1, "CKestruneWindow::Texture_Load() :: failed (could not load texture [%i][%s])", index,
+    Log_Write(logStream, 1, 1, "CKestruneWindow::Texture_Load() :: failed ([%i][%ix%i][%s])", index,
+              image.width, image.height, path.c_str());
+    if (appended) Erase_Slot(index);
+    Log_Write(logStream, 1, 1,
+              "CKestruneWindow::Texture_Load() :: failed (could not load texture [%i][%s])", index,
               path.c_str());
     return -1;
 }
 
-void CKestruneWindow::Texture_Remove(int index) {
-    if (index < 0 || index >= Texture_Count()) return;
-    if (textureSlots[index].texture != 0 && ContextIsCurrent()) glDeleteTextures(1, &textureSlots[index].texture);
-    Log_Write(logStream, 0, 1, "CKestruneWindow::Texture_Remove() :: [%s]", textureSlots[index].name.c_str());
-    textureSlots.erase(textureSlots.begin() + index);
+int CKestruneWindow::Texture_Keep_Missing(const std::string& path) {
+    if (path.find_first_of("\r\n") != std::string::npos) return -1;
+    const int found = Find_Slot(path);
+    if (found >= 0) return found;
+    Append_Slot(TextureSlot{path, 0, true});
+    Log_Write(logStream, 0, 1, "CKestruneWindow::Texture_Keep_Missing() :: [%i][%s]",
+              Texture_Count() - 1, path.c_str());
+    return Texture_Count() - 1;
 }
 
+bool CKestruneWindow::Texture_Is_Missing(int index) const {
+    return index >= 0 && index < Texture_Count() && textureSlots[index].missing;
+}
+
+void CKestruneWindow::Texture_Remove(int index) {
+    if (index < 0 || index >= Texture_Count()) return;
+    if (textureSlots[index].texture != 0 && ContextIsCurrent())
+        glDeleteTextures(1, &textureSlots[index].texture);
+    Log_Write(logStream, 0, 1, "CKestruneWindow::Texture_Remove() :: [%s]",
+              textureSlots[index].name.c_str());
+    Erase_Slot(index);
+}
+
+// The same records, in slot order, as removing slot 0 until none is left, without renumbering the
+// rest each time.
 void CKestruneWindow::Texture_Remove_All() {
-    while (!textureSlots.empty()) Texture_Remove(0);
+    const bool context = !textureSlots.empty() && ContextIsCurrent();
+    for (TextureSlot& slot : textureSlots) {
+        if (slot.texture != 0 && context) glDeleteTextures(1, &slot.texture);
+        Log_Write(logStream, 0, 1, "CKestruneWindow::Texture_Remove() :: [%s]", slot.name.c_str());
+    }
+    textureSlots.clear();
+    slotByName.clear();
 }
 
 unsigned CKestruneWindow::Texture_Get_Data(int index) {
     if (index < 0 || index >= Texture_Count()) {
-        Log_Write(logStream, 1, 1, "CKestruneWindow::Texture_Get_Data() :: failed (tried to access %i of %i)", index,
+        Log_Write(logStream, 1, 1,
+                  "CKestruneWindow::Texture_Get_Data() :: failed (tried to access %i of %i)", index,
                   Texture_Count());
         return 0;
     }
@@ -266,7 +324,8 @@ unsigned CKestruneWindow::Texture_Get_Data(int index) {
 
 std::string CKestruneWindow::Texture_Get_Name(int index) {
     if (index < 0 || index >= Texture_Count()) {
-        Log_Write(logStream, 1, 1, "CKestruneWindow::Texture_Get_Name() :: failed (tried to access %i of %i)", index,
+        Log_Write(logStream, 1, 1,
+                  "CKestruneWindow::Texture_Get_Name() :: failed (tried to access %i of %i)", index,
                   Texture_Count());
         return {};
     }
@@ -277,10 +336,11 @@ void CKestruneWindow::Texture_Set_Current(int index) {
     if (index >= 0 && index < Texture_Count()) currentTexture = index;
 }
 
-void CKestruneWindow::Draw_Quad(int index, float r, float g, float b, float transparency, float x0, float y0,
-                                float z0, float x1, float y1, float z1, float x2, float y2, float z2, float x3,
-                                float y3, float z3, float s0, float t0, float s1, float t1, float s2, float t2,
-                                float s3, float t3) {
+void CKestruneWindow::Draw_Quad(int index, float r, float g, float b, float transparency, float x0,
+                                float y0, float z0, float x1, float y1, float z1, float x2,
+                                float y2, float z2, float x3, float y3, float z3, float s0,
+                                float t0, float s1, float t1, float s2, float t2, float s3,
+                                float t3) {
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glColor4f(r, g, b, 1.0f - transparency);

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "model/model_services.h"
@@ -9,12 +10,13 @@
 struct TextureSlot {
     std::string name;      // the path exactly as it was passed to Texture_Load
     unsigned texture = 0;  // the OpenGL texture object
+    bool missing = false;  // the file could not be loaded: the name is kept, nothing is drawn
 };
 
 // The engine object: log stream, texture table with its current-texture cache, GL state set-up.
 // Texture operations need a current OpenGL context.
 class CKestruneWindow : public ModelServices {
-public:
+  public:
     explicit CKestruneWindow(const char* logPath = nullptr);
     ~CKestruneWindow() override;
     CKestruneWindow(const CKestruneWindow&) = delete;
@@ -24,6 +26,9 @@ public:
     void GL_Cleanup();
 
     int Texture_Load(const std::string& path, int index) override;
+    int Texture_Keep_Missing(const std::string& path) override;
+    // True for a slot kept for a texture that could not be loaded.
+    bool Texture_Is_Missing(int index) const;
     void Texture_Remove(int index);
     void Texture_Remove_All();
     unsigned Texture_Get_Data(int index);
@@ -38,9 +43,14 @@ public:
 
     std::FILE* Log_Stream() const override { return logStream; }
 
-private:
+  private:
     std::FILE* logStream = nullptr;
     std::vector<TextureSlot> textureSlots;  // not "slots": Qt defines that word as a macro
+    std::unordered_map<std::string, int> slotByName;  // finds a name without a pass over the table
+
+    int Find_Slot(const std::string& path) const;
+    void Append_Slot(TextureSlot slot);
+    void Erase_Slot(int index);
     unsigned char fullScreen = 1;
     int currentTexture = -1;
 };

@@ -2,27 +2,32 @@
 // writer of the newest one. Numbers are read and written with the C locale's conventions
 // whatever the process locale is.
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <locale.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <algorithm>
-#include <cctype>
+#include <new>
 #include <string>
 #include <system_error>
 #include <vector>
 
-#include "model/log.h"
 #include "model/large_vector.h"
+#include "model/log.h"
 #include "model/model.h"
 #include "model/model_services.h"
 #include "model/pak_archive.h"
@@ -49,7 +54,7 @@ locale_t CLocale() {
 // The bytes of a model file, either all in memory (an archive entry) or streamed from a file
 // through a window that grows only for a token longer than the window.
 class Source {
-public:
+  public:
     Source(const char* data, size_t size) : p(data), end(data + size), eof(true), total(size) {}
     Source(int fd, size_t size) : fd(fd), total(size) {
         // A small file gets a small window; a longer one streams through one chunk.
@@ -73,21 +78,26 @@ public:
         }
     }
 
-    // Runs parse(first, last, stop) on the text at the next token; the position moves only when
-    // it succeeds. A failed read leaves the position where it was, as a formatted read does.
+    // Runs parse(first, last, stop) on the next token, which must be a number as a whole: it has
+    // to end at whitespace or at the end of the data ("0,25" is refused, not read as 0). The
+    // position moves only when it succeeds.
     template <class Parse>
     bool Token(Parse parse) {
         if (!SkipSpace()) return false;
         if (end - p < kLookahead && !eof) Refill();
         const char* stop = p;
         bool ok = parse(p, end, stop);
-        if (stop == end && !eof) {
-            // The token may go on beyond the window: take in all of it and parse again.
-            const char* runEnd = WholeRun();
-            ok = parse(p, runEnd, stop);
+        const char* last = end;
+        if (end - stop < kLookahead && !eof) {
+            // The window may have cut the number (a long one, or an exponent at the edge): take in
+            // the whole run and parse it again. A token that stops well inside the window is
+            // decided there, so a run of junk is never read in whole.
+            last = WholeRun();
+            ok = parse(p, last, stop);
         }
-        if (ok) p = stop;
-        return ok;
+        if (!ok || (stop < last && !IsSpace(*stop))) return false;
+        p = stop;
+        return true;
     }
 
     // One line as a line reader returns it, line end included; false at the end of the data.
@@ -111,7 +121,7 @@ public:
         }
     }
 
-private:
+  private:
     size_t Consumed() const {
         return fd >= 0 ? base + static_cast<size_t>(p - buffer.data())
                        : total - static_cast<size_t>(end - p);
@@ -186,10 +196,14 @@ bool ParseInt(const char* first, const char* last, int32_t& value, const char*& 
         for (; q < last; ++q) {
             const char c = *q;
             int d;
-            if (c >= '0' && c <= '9') d = c - '0';
-            else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
-            else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
-            else break;
+            if (c >= '0' && c <= '9')
+                d = c - '0';
+            else if (c >= 'a' && c <= 'f')
+                d = c - 'a' + 10;
+            else if (c >= 'A' && c <= 'F')
+                d = c - 'A' + 10;
+            else
+                break;
             if (d >= base) break;
             magnitude = magnitude * static_cast<uint64_t>(base) + static_cast<uint64_t>(d);
             if (magnitude > limit) magnitude = limit + 1;
@@ -210,20 +224,23 @@ bool ParsePlainFloat(const char* q, const char* last, float& value, const char*&
     static constexpr double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
     uint64_t mantissa = 0;
     const char* digits = q;
-    while (q < last && *q >= '0' && *q <= '9') mantissa = mantissa * 10 + static_cast<uint64_t>(*q++ - '0');
+    while (q < last && *q >= '0' && *q <= '9')
+        mantissa = mantissa * 10 + static_cast<uint64_t>(*q++ - '0');
     const ptrdiff_t whole = q - digits;
     if (whole > 7) return false;
     ptrdiff_t fraction = 0;
     if (q < last && *q == '.') {
         const char* f = ++q;
-        while (q < last && *q >= '0' && *q <= '9') mantissa = mantissa * 10 + static_cast<uint64_t>(*q++ - '0');
+        while (q < last && *q >= '0' && *q <= '9')
+            mantissa = mantissa * 10 + static_cast<uint64_t>(*q++ - '0');
         fraction = q - f;
         if (fraction > 8) return false;
     }
     if (whole + fraction == 0) return false;
     if (q < last) {
         const char c = *q;
-        if (c == 'e' || c == 'E' || c == '.' || c == 'x' || c == 'X' || c == 'p' || c == 'P') return false;
+        if (c == 'e' || c == 'E' || c == '.' || c == 'x' || c == 'X' || c == 'p' || c == 'P')
+            return false;
     }
     value = static_cast<float>(static_cast<double>(mantissa) / kPow10[fraction]);
     stop = q;
@@ -261,13 +278,14 @@ bool ParseFloat(const char* first, const char* last, float& value, const char*& 
     return true;
 }
 
-
 bool ReadInt(Source& in, int32_t& value) {
-    return in.Token([&](const char* f, const char* l, const char*& s) { return ParseInt(f, l, value, s); });
+    return in.Token(
+        [&](const char* f, const char* l, const char*& s) { return ParseInt(f, l, value, s); });
 }
 
 bool ReadFloat(Source& in, float& value) {
-    return in.Token([&](const char* f, const char* l, const char*& s) { return ParseFloat(f, l, value, s); });
+    return in.Token(
+        [&](const char* f, const char* l, const char*& s) { return ParseFloat(f, l, value, s); });
 }
 
 struct ParsedFile {
@@ -275,9 +293,19 @@ struct ParsedFile {
     std::vector<std::string> textureNames;  // in file order
 };
 
-// Reads the whole file into `out`. False when it cannot be a model file: no leading number,
-// unreadable or negative counts, counts the remaining bytes cannot hold, or a triangle that names
-// a point that does not exist. Numbers missing at the end keep their defaults.
+// Room for up to `count` items, but never more than `bytesLeft` could still describe at
+// `bytesPerItem` each: the arrays are filled only as numbers are really read, and a file that
+// runs short is refused, so untouched room is address space, not memory.
+template <class T>
+void ReserveAtMost(std::vector<T>& v, int32_t count, size_t bytesLeft, uint64_t bytesPerItem) {
+    const uint64_t fits = (uint64_t(bytesLeft) + 1) / bytesPerItem;
+    ReserveLarge(v, static_cast<size_t>(std::min<uint64_t>(uint64_t(count), fits)));
+}
+
+// Reads the whole file into `out`. False when it is not a complete model file: no leading
+// number, negative counts, counts the remaining bytes cannot hold, a token that is not a number
+// where one belongs, fewer names or numbers than the counts declare, or a triangle that names a
+// point that does not exist. The writer writes every number, so a file short of any is damaged.
 bool ParseModel(Source& in, ParsedFile& out) {
     float version = 0.0f;
     if (!ReadFloat(in, version)) return false;
@@ -290,16 +318,18 @@ bool ParseModel(Source& in, ParsedFile& out) {
     if (!ReadInt(in, pointCount) || !ReadInt(in, triangleCount)) return false;
     if (textureCount < 0 || pointCount < 0 || triangleCount < 0) return false;
 
-    // Every listed item needs at least two bytes per number (a digit and a separator), every
-    // texture name a character and a line end; the last separator may be missing.
-    const uint64_t trianglesNumbers = 4 + (hasTextures ? 1 : 0) + (hasGroups ? 1 : 0) + (hasUv ? 6 : 0);
+    // A quick early refusal: every listed item needs at least two bytes per number (a digit and a
+    // separator), every texture name a character and a line end; the last separator may be
+    // missing.
+    const uint64_t triangleNumbers =
+        4 + (hasTextures ? 1 : 0) + (hasGroups ? 1 : 0) + (hasUv ? 6 : 0);
     const uint64_t needed = uint64_t(textureCount) * 2 + uint64_t(pointCount) * 8 +
-                            uint64_t(triangleCount) * trianglesNumbers * 2;
+                            uint64_t(triangleCount) * triangleNumbers * 2;
     if (needed > uint64_t(in.Remaining()) + 1) return false;
 
-    // Names cut off by the end of the file are missing; their texture numbers load as -1.
     std::string line;
-    while (out.textureNames.size() < static_cast<size_t>(textureCount) && in.ReadLine(line)) {
+    while (out.textureNames.size() < static_cast<size_t>(textureCount)) {
+        if (!in.ReadLine(line)) return false;  // the list runs out before its count
         if (IsLineEnd(line[0])) continue;
         size_t cut = 0;
         while (cut < line.size() && !IsLineEnd(line[cut])) ++cut;
@@ -309,44 +339,54 @@ bool ParseModel(Source& in, ParsedFile& out) {
     const int32_t namesRead = static_cast<int32_t>(out.textureNames.size());
 
     CKestruneModel& m = out.model;
-    ReserveLarge(m.points, static_cast<size_t>(pointCount));
-    ReserveLarge(m.triangles, static_cast<size_t>(triangleCount));
+    ReserveAtMost(m.points, pointCount, in.Remaining(), 8);
     m.pivot = Vec3();
 
     int32_t ignored = 0;
     for (int32_t i = 0; i < pointCount; ++i) {
         MeshPoint point;
         point.color = Vec3(1.0f, 1.0f, 1.0f);
-        ReadInt(in, ignored);
-        ReadFloat(in, point.position.x);
-        ReadFloat(in, point.position.y);
-        ReadFloat(in, point.position.z);
+        if (!ReadInt(in, ignored) || !ReadFloat(in, point.position.x) ||
+            !ReadFloat(in, point.position.y) || !ReadFloat(in, point.position.z))
+            return false;
         m.points.push_back(point);
     }
 
+    ReserveAtMost(m.triangles, triangleCount, in.Remaining(), triangleNumbers * 2);
     for (int32_t j = 0; j < triangleCount; ++j) {
         MeshTriangle t = DefaultTriangle();
-        ReadInt(in, ignored);
+        if (!ReadInt(in, ignored)) return false;
         if (hasTextures) {
             // The file's own texture number for now; turned into a table slot after the load.
             int32_t n = -1;
-            if (ReadInt(in, n) && n >= 0 && n < namesRead) t.texture = n;
+            if (!ReadInt(in, n)) return false;
+            t.texture = n >= 0 && n < namesRead ? n : -1;
         }
-        if (hasGroups) ReadInt(in, t.group);
-        ReadInt(in, t.point_index[0]);
-        ReadInt(in, t.point_index[1]);
-        ReadInt(in, t.point_index[2]);
+        if (hasGroups && !ReadInt(in, t.group)) return false;
+        for (int32_t& index : t.point_index)
+            if (!ReadInt(in, index) || index < 0 || index >= pointCount) return false;
         if (hasUv) {
-            for (Vec3& uv : t.uv) {
-                ReadFloat(in, uv.x);
-                ReadFloat(in, uv.y);
-            }
+            for (Vec3& uv : t.uv)
+                if (!ReadFloat(in, uv.x) || !ReadFloat(in, uv.y)) return false;
         }
-        for (int32_t index : t.point_index)
-            if (index < 0 || index >= pointCount) return false;
         m.triangles.push_back(t);
     }
     return !in.Failed();
+}
+
+// Opens a file for reading without blocking: a FIFO without a writer, or a device, would
+// otherwise hang the caller. Only regular files are kept; -1 for anything else.
+int OpenRegularFile(const std::string& name, struct stat& st) {
+    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return -1;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    // Regular files never block; the flag is cleared all the same so reads behave plainly.
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    return fd;
 }
 
 bool ParseFile(const std::string& name, ParsedFile& out) {
@@ -354,17 +394,15 @@ bool ParseFile(const std::string& name, ParsedFile& out) {
         Source in(entry->data(), entry->size());
         return ParseModel(in, out);
     }
-    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
     struct stat st {};
-    bool ok = false;
-    // Only regular files: a device or a pipe could stream without end.
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-        Source in(fd, static_cast<size_t>(st.st_size));
-        ok = ParseModel(in, out);
-    }
-    ::close(fd);
-    return ok;
+    const int fd = OpenRegularFile(name, st);
+    if (fd < 0) return false;
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    Source in(fd, static_cast<size_t>(st.st_size));
+    return ParseModel(in, out);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -373,8 +411,10 @@ bool ParseFile(const std::string& name, ParsedFile& out) {
 // Collects the text in a fixed buffer and hands it to the file in large blocks; remembers the
 // first failure.
 class Sink {
-public:
+  public:
     explicit Sink(int fd) : fd(fd), buffer(new char[kBlock + kSlack]) {}
+    // Collects the whole text in `text` instead of writing it anywhere.
+    explicit Sink(std::string& text) : text(&text), buffer(new char[kBlock + kSlack]) {}
 
     void Text(const char* text, size_t size) {
         if (used + size > kBlock) {
@@ -414,9 +454,10 @@ public:
             used = static_cast<size_t>(at + 6 - buffer.get());
             return;
         }
-        used = static_cast<size_t>(
-            std::to_chars(at, at + kNumberRoom, static_cast<double>(value), std::chars_format::fixed, 6).ptr -
-            buffer.get());
+        used = static_cast<size_t>(std::to_chars(at, at + kNumberRoom, static_cast<double>(value),
+                                                 std::chars_format::fixed, 6)
+                                       .ptr -
+                                   buffer.get());
     }
 
     // Called after every line: a line never needs more than the slack beyond one block.
@@ -430,12 +471,16 @@ public:
         return ok;
     }
 
-private:
+  private:
     static constexpr size_t kBlock = 1 << 20;
     static constexpr size_t kNumberRoom = 64;  // a float in "%f" form has at most 39 + 7 chars
     static constexpr size_t kSlack = 32 * kNumberRoom;
 
     void WriteAll(const char* data, size_t size) {
+        if (text != nullptr) {
+            text->append(data, size);
+            return;
+        }
         while (ok && size > 0) {
             const ssize_t n = ::write(fd, data, size);
             if (n < 0 && errno == EINTR) continue;
@@ -448,7 +493,8 @@ private:
         }
     }
 
-    int fd;
+    int fd = -1;
+    std::string* text = nullptr;
     bool ok = true;
     size_t used = 0;
     std::unique_ptr<char[]> buffer;
@@ -520,32 +566,145 @@ std::string SaveTarget(const std::string& name) {
     return name;
 }
 
+// A line end inside a texture name would split it into two lines of the file and shift every
+// number after it.
+bool NamesFitTheFormat(ModelServices& services) {
+    const int count = std::max(0, services.Texture_Count());
+    for (int i = 0; i < count; ++i)
+        if (services.Texture_Get_Name(i).find_first_of("\r\n") != std::string::npos) return false;
+    return true;
+}
+
+// Writing past the file-size limit must fail the write, not kill the editor with its work.
+void IgnoreFileSizeSignal() {
+    struct sigaction current {};
+    if (sigaction(SIGXFSZ, nullptr, &current) == 0 && current.sa_handler == SIG_DFL)
+        std::signal(SIGXFSZ, SIG_IGN);
+}
+
+// Temporary files live beside the target under a short hidden name made from it, so a name close
+// to the 255-byte limit still has room, and leftovers of a killed save can be found again:
+// "<dir>/.<start of name>.<hash of name>.tmp-<pid>-<n>".
+std::string TemporaryPrefix(const std::string& target) {
+    const size_t slash = target.rfind('/');
+    const std::string dir =
+        slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+    uint64_t hash = 14695981039346656037ull;  // FNV-1a
+    for (unsigned char c : base) hash = (hash ^ c) * 1099511628211ull;
+    size_t keep = std::min<size_t>(base.size(), 160);
+    while (keep > 0 && keep < base.size() &&
+           (static_cast<unsigned char>(base[keep]) & 0xC0) == 0x80)
+        --keep;
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
+    return dir + "." + base.substr(0, keep) + "." + hex + ".tmp-";
+}
+
+// Removes temporary files of this target left by a save whose process no longer runs.
+void RemoveStaleTemporaries(const std::string& prefix) {
+    const size_t slash = prefix.rfind('/');
+    const std::string dir =
+        slash == std::string::npos ? std::string(".") : prefix.substr(0, slash + 1);
+    const std::string start = slash == std::string::npos ? prefix : prefix.substr(slash + 1);
+    DIR* listing = ::opendir(dir.c_str());
+    if (listing == nullptr) return;
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string name = entry->d_name;
+        if (name.compare(0, start.size(), start) != 0) continue;
+        long pid = 0;
+        const char* digits = name.c_str() + start.size();
+        auto [stop, ec] = std::from_chars(digits, name.c_str() + name.size(), pid);
+        if (ec != std::errc() || stop == digits || *stop != '-' || pid <= 0) continue;
+        const bool gone =
+            pid == ::getpid() || (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH);
+        if (!gone) continue;  // another save of the same file may still be running
+        const std::string path = (slash == std::string::npos ? std::string() : dir) + name;
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(path.c_str());
+    }
+    ::closedir(listing);
+}
+
 // A new file beside the target, created with the permissions a new file would get.
-int CreateTemporary(const std::string& target, std::string& tempName) {
+int CreateTemporary(const std::string& prefix, std::string& tempName) {
     static unsigned counter = 0;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        tempName = target + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+        tempName = prefix + std::to_string(::getpid()) + "-" + std::to_string(counter++);
         const int fd = ::open(tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST) return fd;
     }
     return -1;
 }
 
-// Writes the whole file beside the target and puts it in place only when every write, the flush
-// to disk and the close succeeded; otherwise the old file stays as it was.
-bool SaveAtomically(const std::string& name, const CKestruneModel& model, ModelServices& services) {
-    if (name.empty()) return false;
-    const std::string target = SaveTarget(name);
-    std::string tempName;
-    const int fd = CreateTemporary(target, tempName);
-    if (fd < 0) return false;
+bool WriteWhole(int fd, const std::string& text) {
+    size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n =
+            ::pwrite(fd, text.data() + done, text.size() - done, static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
 
+// For a file the user may write in a folder the user may not: the whole text is made first, the
+// room for it is claimed before the old contents are touched, then it is written over the file,
+// cut to length and flushed to disk.
+bool SaveInPlace(const std::string& target, const CKestruneModel& model, ModelServices& services) {
+    if (::access(target.c_str(), W_OK) != 0) return false;
+    std::string text;
+    {
+        Sink out(text);
+        WriteModel(out, model, services);
+        out.Flush();
+    }
+    const int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return false;
+    struct stat st {};
+    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (ok && !text.empty() && ::fallocate(fd, 0, 0, static_cast<off_t>(text.size())) != 0)
+        ok = errno == EOPNOTSUPP || errno == ENOSYS;  // no way to claim room first; write anyway
+    ok = ok && WriteWhole(fd, text) && ::ftruncate(fd, static_cast<off_t>(text.size())) == 0 &&
+         ::fsync(fd) == 0;
+    if (::close(fd) != 0) ok = false;
+    return ok;
+}
+
+// Writes the whole file beside the target and puts it in place only when every write, the flush
+// to disk and the close succeeded; otherwise the old file stays as it was. Only regular files are
+// replaced: a FIFO, device or folder of that name is refused.
+bool SaveAtomically(const std::string& name, const CKestruneModel& model, ModelServices& services) {
+    if (name.empty() || !NamesFitTheFormat(services)) return false;
+    IgnoreFileSizeSignal();
+    const std::string target = SaveTarget(name);
     struct stat old {};
+    const bool exists = ::stat(target.c_str(), &old) == 0;
+    if (exists && !S_ISREG(old.st_mode)) return false;
+
+    const std::string prefix = TemporaryPrefix(target);
+    RemoveStaleTemporaries(prefix);
+    std::string tempName;
+    const int fd = CreateTemporary(prefix, tempName);
+    if (fd < 0) {
+        if (exists && (errno == EACCES || errno == EPERM))
+            return SaveInPlace(target, model, services);
+        return false;
+    }
+
     bool ok = true;
-    if (::stat(target.c_str(), &old) == 0) {
-        // A folder, or a file the user may not write, is not replaced.
-        if (S_ISDIR(old.st_mode) || ::access(target.c_str(), W_OK) != 0) ok = false;
-        else ::fchmod(fd, old.st_mode & 07777);  // keep the existing file's permissions
+    if (exists) {
+        // A file the user may not write is not replaced.
+        if (::access(target.c_str(), W_OK) != 0) {
+            ok = false;
+        } else {
+            // Keep the owner and group where allowed (a user may still give the group), then the
+            // permissions, which a change of owner may have cleared.
+            if (::fchown(fd, old.st_uid, old.st_gid) != 0)
+                (void)::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+            ::fchmod(fd, old.st_mode & 07777);
+        }
     }
     if (ok) {
         Sink out(fd);
@@ -562,7 +721,13 @@ bool SaveAtomically(const std::string& name, const CKestruneModel& model, ModelS
 
 bool CKestruneModel::File_Save(const std::string& name, ModelServices& services) const {
     std::FILE* log = services.Log_Stream();
-    if (!SaveAtomically(name, *this, services)) {
+    bool ok = false;
+    try {
+        ok = SaveAtomically(name, *this, services);
+    } catch (const std::bad_alloc&) {
+        ok = false;
+    }
+    if (!ok) {
         Log_Write(log, 1, 1, "CKestruneModel::File_Save() :: failed [%s]", name.c_str());
         return false;
     }
@@ -572,18 +737,32 @@ bool CKestruneModel::File_Save(const std::string& name, ModelServices& services)
 }
 
 // The file is parsed completely into a separate model first; this model, and the texture table,
-// change only when the whole file was accepted.
+// change only when the whole file was accepted. Running out of memory refuses the file like any
+// other that cannot be loaded.
 bool CKestruneModel::File_Load(const std::string& name, ModelServices& services) {
     std::FILE* log = services.Log_Stream();
     ParsedFile parsed;
-    if (!ParseFile(name, parsed)) {
+    bool ok = false;
+    try {
+        ok = ParseFile(name, parsed);
+    } catch (const std::bad_alloc&) {
+        ok = false;
+    }
+    if (!ok) {
+        parsed = ParsedFile();
         Log_Write(log, 1, 1, "CKestruneModel::File_Load() :: failed [%s]", name.c_str());
         return false;
     }
 
+    // A texture that cannot be loaded now keeps its slot (and its name) where the table can keep
+    // it, so its triangles keep their number and a later Save loses neither.
     std::vector<int> slots;
     slots.reserve(parsed.textureNames.size());
-    for (const std::string& texture : parsed.textureNames) slots.push_back(services.Texture_Load(texture, -1));
+    for (const std::string& texture : parsed.textureNames) {
+        int slot = services.Texture_Load(texture, -1);
+        if (slot < 0) slot = services.Texture_Keep_Missing(texture);
+        slots.push_back(slot);
+    }
     CKestruneModel& m = parsed.model;
     for (MeshTriangle& t : m.triangles)
         if (t.texture >= 0) t.texture = slots[static_cast<size_t>(t.texture)];

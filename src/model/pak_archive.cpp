@@ -1,6 +1,8 @@
 #include "model/pak_archive.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -16,6 +18,21 @@ using File = std::unique_ptr<std::FILE, FileCloser>;
 uint32_t ReadLe32(const uint8_t* p) {
     return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
            static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
+
+// Opens a regular file for reading without ever blocking: a FIFO in the archive's place would
+// otherwise hang the editor. Null for anything that is not a regular file.
+File OpenRegular(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return nullptr;
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return nullptr;
+    }
+    std::FILE* f = ::fdopen(fd, "rb");
+    if (f == nullptr) ::close(fd);
+    return File(f);
 }
 
 // Length of an open file, or -1 when it cannot be told (not a regular file, error).
@@ -36,7 +53,7 @@ bool PakArchive::Read(const std::string& path) {
     if (path.empty()) return false;
     archivePath = path;
 
-    File f(std::fopen(path.c_str(), "rb"));
+    File f = OpenRegular(path);
     if (!f) return false;
     const long long length = FileLength(f.get());
     if (length < static_cast<long long>(kPakHeaderSize)) return false;
@@ -80,7 +97,7 @@ bool PakArchive::Extract(const std::string& name, std::vector<char>& content) co
     }
     if (found == nullptr) return false;
 
-    File f(std::fopen(archivePath.c_str(), "rb"));
+    File f = OpenRegular(archivePath);
     if (!f) return false;
     // Checked against the archive as it is now, not as it was when the directory was read.
     const long long length = FileLength(f.get());
@@ -105,7 +122,8 @@ void PakArchive::Clear() {
 std::optional<std::vector<char>> Archive_Find(const std::string& archivePath,
                                               const std::string& name) {
     struct stat st {};
-    if (archivePath.empty() || stat(archivePath.c_str(), &st) != 0) return std::nullopt;
+    if (archivePath.empty() || stat(archivePath.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return std::nullopt;
     PakArchive archive;
     if (!archive.Read(archivePath)) return std::nullopt;
     std::vector<char> content;

@@ -234,8 +234,14 @@ void MainWindow::BuildMenu(QMenu* menu, const std::vector<res::MenuItem>& items)
             actions[id] = action;
         }
     }
-    // Check marks follow the editor state each time the menu opens, as a context menu too.
+    // Check marks and grey items follow the editor state each time the menu opens, as a context
+    // menu too. Once it closes the items are enabled again: a disabled action's shortcut would
+    // not fire, and Ctrl+Z with nothing to undo still asks for a frame.
     connect(menu, &QMenu::aboutToShow, this, [this, menu] { RefreshChecks(menu); });
+    connect(menu, &QMenu::aboutToHide, this, [menu] {
+        for (QAction* action : menu->actions())
+            if (!action->menu() && !action->isSeparator()) action->setEnabled(true);
+    });
 }
 
 void MainWindow::BuildAccelerators() {
@@ -292,6 +298,8 @@ void MainWindow::RefreshChecks(QMenu* menu) {
         const int check = editor.GetCheck(id);
         action->setCheckable(check >= 0);
         action->setChecked(check == 1);
+        if (const int enabled = editor.GetEnabled(id); enabled >= 0)
+            action->setEnabled(enabled == 1);
     }
 }
 

@@ -8,7 +8,9 @@
 #include <cctype>
 
 #include "app/documents_fixture.h"
+#include "model/model_test_support.h"
 #include "edit/texture_remap.h"
+#include "edit/undo.h"
 
 using namespace docs_test;
 
@@ -138,7 +140,8 @@ TEST_F(DocumentsTest, OpenNamesTheTextureMenusFromTheLoadedTextures) {
     };
     const std::vector<Case> cases = {
         {"two textures", {wood, sky}, {wood, sky, "Not Loaded", "Not Loaded", "Not Loaded"}},
-        {"first one missing", {missing, sky}, {sky, "Not Loaded", "Not Loaded", "Not Loaded", "Not Loaded"}},
+        // A missing texture keeps its slot and says so.
+        {"first one missing", {missing, sky}, {missing + " (missing)", sky, "Not Loaded", "Not Loaded", "Not Loaded"}},
         {"no textures", {}, {"Not Loaded", "Not Loaded", "Not Loaded", "Not Loaded", "Not Loaded"}},
     };
     for (const Case& c : cases) {
@@ -152,6 +155,71 @@ TEST_F(DocumentsTest, OpenNamesTheTextureMenusFromTheLoadedTextures) {
         EXPECT_EQ(MenuLabels(res::ID_SET_TEXTURE_1), c.labels);
         EXPECT_EQ(MenuLabels(res::ID_REMOVE_TEXTURE_1), c.labels);
         EXPECT_TRUE(host.messages.empty());
+    }
+}
+
+// A texture missing when the model opens keeps its slot: the menus say so, the triangles keep
+// their number, Save writes the file back unchanged, and loading that texture later fills the slot.
+TEST_F(DocumentsTest, MissingTextureSurvivesOpenSaveAndLoad) {
+    const std::string sky = Image("sky.png", Qt::cyan);
+    const std::string later = work / "later.png";
+    const std::string path = work / "model.dat";
+    const std::string text = Dat05({later, sky}, kTriangle,
+                                   {{0, 2, 0, 1, 2, {0, 1, 1, 1, 0, 0}}, {1, 0, 0, 1, 2, {0, 1, 1, 1, 0, 0}}});
+    WriteFile(path, text);
+    Open(path);
+    ASSERT_TRUE(host.messages.empty());
+    const std::vector<std::string> labels = {later + " (missing)", sky, "Not Loaded", "Not Loaded", "Not Loaded"};
+    EXPECT_EQ(MenuLabels(res::ID_SET_TEXTURE_1), labels);
+    EXPECT_EQ(MenuLabels(res::ID_REMOVE_TEXTURE_1), labels);
+    ASSERT_EQ(state.workingModel.Triangle_Get_Count(), 2);
+    EXPECT_EQ(state.workingModel.triangles[0].texture, 0);
+    EXPECT_EQ(state.displayModel.triangles[0].texture, 0);
+    OnFileSave(ctx);
+    EXPECT_TRUE(host.messages.empty());
+    EXPECT_EQ(ReadFile(path), text);
+
+    Image("later.png", Qt::green);
+    host.fileReplies.push_back(later);
+    OnTextureLoad(ctx);
+    EXPECT_EQ(TableNames(), (std::vector<std::string>{later, sky}));
+    EXPECT_FALSE(engine.Texture_Is_Missing(0));
+    EXPECT_EQ(MenuLabels(res::ID_SET_TEXTURE_1),
+              (std::vector<std::string>{later, sky, "Not Loaded", "Not Loaded", "Not Loaded"}));
+    EXPECT_EQ(state.workingModel.triangles[0].texture, 0);
+}
+
+// A file may name a great many textures that are not there: all keep their slots and a save
+// writes the file back as it was.
+TEST_F(DocumentsTest, ManyMissingTexturesOpenAndSaveBack) {
+    const int count = 3000;
+    std::vector<std::string> names;
+    for (int i = 0; i < count; ++i) names.push_back(work / ("gone" + std::to_string(i) + ".png"));
+    const std::string path = work / "many.dat";
+    const std::string text = Dat05(names, kTriangle, {{count - 1, 0, 0, 1, 2, {0, 1, 1, 1, 0, 0}}});
+    WriteFile(path, text);
+    Open(path);
+    ASSERT_TRUE(host.messages.empty());
+    EXPECT_EQ(engine.Texture_Count(), count);
+    EXPECT_EQ(state.workingModel.triangles[0].texture, count - 1);
+    EXPECT_EQ(host.menuText[res::ID_SET_TEXTURE_1], names[0] + " (missing)");
+    OnFileSave(ctx);
+    EXPECT_EQ(ReadFile(path), text);
+}
+
+// Linux names may hold line ends; a model file lists one name a line, so Load Texture refuses them.
+TEST_F(DocumentsTest, LoadTextureRefusesNamesWithLineEnds) {
+    for (const char* name : {"two\nlines.png", "return\r.png"}) {
+        SCOPED_TRACE(name);
+        const std::string path = Image(name, Qt::red);
+        host.messages.clear();
+        host.fileReplies.push_back(path);
+        OnTextureLoad(ctx);
+        ASSERT_EQ(host.messages.size(), 1u);
+        EXPECT_NE(host.messages[0].text.find("line break"), std::string::npos);
+        EXPECT_EQ(host.messages[0].caption, kTitle);
+        EXPECT_EQ(host.messages[0].style, MB_ICONEXCLAMATION_);
+        EXPECT_EQ(engine.Texture_Count(), 0);
     }
 }
 
@@ -174,8 +242,13 @@ TEST_F(DocumentsTest, OpenResetsStatesAndViewsAndKeepsUndo) {
     state.viewports[BottomLeft].rotation = Vec3(270, 90, 0);
     cursor.dragTotal = Vec3(3, 4, 0);
     state.displayRotation = Vec3(10, 0, 20);
-    state.undo.undoTop = 0;
-    state.undo.snapshots[0].workingModel.points.resize(7);
+    {
+        // One undo step holding a model of seven points.
+        EditorState other;
+        other.workingModel.Point_Set_Count(7);
+        PushUndoSnapshot(other);
+        state.undo = other.undo;
+    }
 
     engine.Texture_Load(Image("old.png", Qt::green), -1);
     ToggleEditTexture(ctx);
@@ -201,7 +274,7 @@ TEST_F(DocumentsTest, OpenResetsStatesAndViewsAndKeepsUndo) {
     EXPECT_EQ(cursor.dragTotal.x, 0.0f);
     EXPECT_EQ(state.displayRotation.z, 0.0f);
     EXPECT_EQ(state.undo.undoTop, 0);
-    EXPECT_EQ(state.undo.snapshots[0].workingModel.Point_Get_Count(), 7);
+    EXPECT_EQ(UndoStepModel(state.undo, 0).Point_Get_Count(), 7);
 
     const std::string log = Log();
     EXPECT_TRUE(HasRecord(log, "OnFileOpen [" + path + "]"));
@@ -245,9 +318,9 @@ TEST_F(DocumentsTest, FailedOpenLeavesTheDocumentAsItWas) {
          true},
         {"vanished after the dialog", [&] { return work / "gone.dat"; }, false},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.label);
-        if (c.needsNonRoot && geteuid() == 0) continue;  // root reads anything
+    // Root reads and writes anything: those cases run as an ordinary user.
+    ASSERT_TRUE(OpenToEveryone(work.path()));
+    const auto check = [&](const Case& c) {
         const std::string path = c.make();
         host.messages.clear();
         Open(path);
@@ -267,7 +340,24 @@ TEST_F(DocumentsTest, FailedOpenLeavesTheDocumentAsItWas) {
         EXPECT_EQ(host.menuText[res::ID_REMOVE_TEXTURE_1], wood);
         EXPECT_EQ(state.viewports[TopLeft].zoom, 7.0f);
         EXPECT_EQ(state.viewports[TopLeft].pan.x, 1.0f);
+    };
+    std::string skipped;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        if (!c.needsNonRoot) {
+            check(c);
+            continue;
+        }
+        const AsUser verdict = RunAsUnprivileged([&] {
+            check(c);
+            return true;
+        });
+        if (verdict == AsUser::CannotRun)
+            skipped += std::string(c.label) + " (cannot switch to the unprivileged user 65534) ";
+        else
+            EXPECT_EQ(verdict, AsUser::Passed);
     }
+    if (!skipped.empty()) GTEST_SKIP() << "not run: " << skipped;
     // The next Save still writes the document to the file it came from.
     OnFileSave(ctx);
     EXPECT_EQ(ReadFile(good), Dat05({wood}, kTriangle, {{0, 4, 0, 1, 2, {0, 1, 1, 1, 0, 0}}}));
@@ -286,10 +376,12 @@ TEST_F(DocumentsTest, FailedSaveKeepsTheOldFileAndSaysSo) {
         rlim_t sizeLimit;                  // 0: no limit
     };
     const std::vector<Case> cases = {
-        {"read-only folder", false, true,
+        // (A file the user may write in such a folder is saved in place; see the model tests.)
+        {"read-only file in a read-only folder", false, true,
          [&] {
              fs::create_directory(work / "ro");
              WriteFile(work / "ro/model.dat", old);
+             chmod((work / "ro/model.dat").c_str(), 0444);
              chmod((work / "ro").c_str(), 0555);
              return work / "ro/model.dat";
          },
@@ -308,9 +400,9 @@ TEST_F(DocumentsTest, FailedSaveKeepsTheOldFileAndSaysSo) {
          },
          64},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.label);
-        if (c.needsNonRoot && geteuid() == 0) continue;  // root writes anywhere
+    // Root reads and writes anything: those cases run as an ordinary user.
+    ASSERT_TRUE(OpenToEveryone(work.path()));
+    const auto check = [&](const Case& c) {
         const std::string target = c.make();
         const auto before = Listing(work.path());
         host.messages.clear();
@@ -345,7 +437,24 @@ TEST_F(DocumentsTest, FailedSaveKeepsTheOldFileAndSaysSo) {
             EXPECT_EQ(state.currentFileName, target);
             EXPECT_EQ(host.title, std::string(kTitle) + " - " + target);
         }
+    };
+    std::string skipped;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        if (!c.needsNonRoot) {
+            check(c);
+            continue;
+        }
+        const AsUser verdict = RunAsUnprivileged([&] {
+            check(c);
+            return true;
+        });
+        if (verdict == AsUser::CannotRun)
+            skipped += std::string(c.label) + " (cannot switch to the unprivileged user 65534) ";
+        else
+            EXPECT_EQ(verdict, AsUser::Passed);
     }
+    if (!skipped.empty()) GTEST_SKIP() << "not run: " << skipped;
 }
 
 TEST_F(DocumentsTest, SaveWithoutANameAsksForOneLikeSaveAs) {

@@ -74,20 +74,23 @@ TEST_F(TextureCommandsTest, LoadLabelsTheItemsFromTheTable) {
         const char* label;
         std::optional<std::string> reply;
         std::vector<std::string> table;
+        bool modified;  // a Save would list other texture names
     };
     const std::vector<Case> cases = {
-        {"cancelled", std::nullopt, {}},
-        {"an image", wood, {wood}},
-        {"the same image again", wood, {wood}},
-        {"not an image", broken, {wood}},
-        {"vanished after the dialog", work / "gone.png", {wood}},
+        {"cancelled", std::nullopt, {}, false},
+        {"an image", wood, {wood}, true},
+        {"the same image again", wood, {wood}, false},
+        {"not an image", broken, {wood}, false},
+        {"vanished after the dialog", work / "gone.png", {wood}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         host.menuText.clear();
         host.fileReplies.push_back(c.reply);
+        state.MarkSaved();
         OnTextureLoad(ctx);
         EXPECT_EQ(TableNames(), c.table);
+        EXPECT_EQ(state.Modified(), c.modified);
         if (c.reply) {
             EXPECT_EQ(MenuLabels(res::ID_SET_TEXTURE_1), Labels(c.table));
             EXPECT_EQ(MenuLabels(res::ID_REMOVE_TEXTURE_1), Labels(c.table));
@@ -108,17 +111,21 @@ TEST_F(TextureCommandsTest, SetTextureAssignsTheSlotToSelectedTriangles) {
         std::vector<int32_t> states;
         int slot;
         std::vector<int> after;
+        bool modified;
     };
     const std::vector<Case> cases = {
-        {"selected kinds only", {Selected, Normal, SelectedHighlighted, Highlighted, Hidden}, 0, {0, -1, 0, -1, -1}},
-        {"an empty slot", {Normal, Selected, Normal, Normal, Normal}, 2, {-1, 2, -1, -1, -1}},
-        {"nothing selected", {Normal, Highlighted, Normal, Hidden, Normal}, 4, {-1, -1, -1, -1, -1}},
+        {"selected kinds only", {Selected, Normal, SelectedHighlighted, Highlighted, Hidden}, 0, {0, -1, 0, -1, -1}, true},
+        {"an empty slot", {Normal, Selected, Normal, Normal, Normal}, 2, {-1, 2, -1, -1, -1}, true},
+        {"nothing selected", {Normal, Highlighted, Normal, Hidden, Normal}, 4, {-1, -1, -1, -1, -1}, false},
+        {"the texture they have", {Normal, Normal, Normal, Normal, Selected}, -1, {-1, -1, -1, -1, -1}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         Triangles({-1, -1, -1, -1, -1});
         std::copy(c.states.begin(), c.states.end(), state.triangleState.begin());
+        state.MarkSaved();
         OnTextureSet(ctx, c.slot);
+        EXPECT_EQ(state.Modified(), c.modified);
         EXPECT_EQ(Textures(state.workingModel), c.after);
         EXPECT_EQ(Textures(state.displayModel), c.after);
     }
@@ -149,7 +156,9 @@ TEST_F(TextureCommandsTest, RemoveRenumbersTrianglesAndRelabels) {
         std::vector<std::string> names = LoadImages(c.loaded);
         Triangles(c.before);
         host.menuText.clear();
+        state.MarkSaved();
         OnTextureRemove(ctx, c.slot);
+        EXPECT_EQ(state.Modified(), c.left < c.loaded) << "a Save lists the names";
         EXPECT_EQ(Textures(state.workingModel), c.after);
         EXPECT_EQ(Textures(state.displayModel), c.after);
         EXPECT_EQ(engine.Texture_Count(), c.left);

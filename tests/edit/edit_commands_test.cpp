@@ -304,6 +304,16 @@ TEST_F(EditCommands, ExtrudeOfOnePointAddsOneCoincidentWhitePointOnly) {
     EXPECT_EQ(state.pointState[2], Normal);
 }
 
+TEST_F(EditCommands, ExtrudeOfOnePointPastTheStateArraysGivesTheCopyItsEntry) {
+    for (int k = 0; k < 1200; ++k) AddPoint(float(k), 0, 0);
+    ASSERT_EQ(state.pointState.size(), 1200u);
+    SelectPoints({7});
+    OnExtrudePoints(ctx);
+    ASSERT_EQ(state.workingModel.Point_Get_Count(), 1201);
+    ASSERT_GE(state.pointState.size(), 1201u);
+    EXPECT_EQ(state.pointState[1200], Normal);
+}
+
 TEST_F(EditCommands, ExtrudeWithNothingToExtrudeOnlyPushesAnUndoStep) {
     OnExtrudePoints(ctx);  // empty model
     AddPoint(1, 2, 3);

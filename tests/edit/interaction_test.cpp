@@ -266,7 +266,7 @@ TEST_F(Interaction, AddTrianglesFromThreeDistinctPicks) {
     EXPECT_EQ(t.texture, -1);
     EXPECT_EQ(state.pendingCornerCount, 0);
     EXPECT_EQ(state.undo.undoTop, 0);
-    EXPECT_EQ(state.undo.snapshots[0].workingModel.Triangle_Get_Count(), 0);
+    EXPECT_EQ(UndoStepModel(state.undo, 0).Triangle_Get_Count(), 0);
     for (int k = 0; k < 4; ++k) EXPECT_FALSE(IsSelected(P(k))) << "point " << k;
     EXPECT_FALSE(IsSelected(T(0)));
 

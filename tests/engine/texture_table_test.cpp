@@ -17,7 +17,7 @@ namespace {
 const QColor kRed(255, 0, 0), kBlue(0, 0, 255), kGreen(0, 255, 0), kWhite(255, 255, 255);
 
 class TextureTableTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(gl.ok());
         ASSERT_FALSE(dir.path().empty());
@@ -47,7 +47,8 @@ protected:
     // Draws the slot over the whole framebuffer, texture (0, 0) at the lower left.
     void DrawFull(int slot) {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        engine->Draw_Quad(slot, 1, 1, 1, 0, 0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0, 0, 0, 1, 0, 1, 1, 0, 1);
+        engine->Draw_Quad(slot, 1, 1, 1, 0, 0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0, 0, 0, 1, 0, 1, 1, 0,
+                          1);
         glFinish();
     }
 
@@ -72,9 +73,18 @@ TEST_F(TextureTableTest, EveryImageKindLoadsUprightWhateverTheExtensionCase) {
         Kind kind;
         int tolerance;  // JPEG is lossy
     };
-    const Case cases[] = {{"pic.bmp", Bmp, 0},  {"pic.png", Png, 0},  {"pic.jpg", Jpg, 40},   {"pic.gif", Gif, 0},
-                          {"pic.tga", Tga, 0},  {"PIC.BMP", Bmp, 0},  {"PIC.PNG", Png, 0},    {"PIC.JPG", Jpg, 40},
-                          {"PIC.GIF", Gif, 0},  {"PIC.TGA", Tga, 0},  {"pic.jpeg", Jpg, 40},  {"alpha.tga", Tga2, 0},
+    const Case cases[] = {{"pic.bmp", Bmp, 0},
+                          {"pic.png", Png, 0},
+                          {"pic.jpg", Jpg, 40},
+                          {"pic.gif", Gif, 0},
+                          {"pic.tga", Tga, 0},
+                          {"PIC.BMP", Bmp, 0},
+                          {"PIC.PNG", Png, 0},
+                          {"PIC.JPG", Jpg, 40},
+                          {"PIC.GIF", Gif, 0},
+                          {"PIC.TGA", Tga, 0},
+                          {"pic.jpeg", Jpg, 40},
+                          {"alpha.tga", Tga2, 0},
                           // Content with a signature is recognised whatever the extension says.
                           {"png-inside.jpg", Png, 0}};
     // 6 x 10: neither side a power of two.
@@ -83,12 +93,24 @@ TEST_F(TextureTableTest, EveryImageKindLoadsUprightWhateverTheExtensionCase) {
         SCOPED_TRACE(c.name);
         const std::string path = dir / c.name;
         switch (c.kind) {
-            case Gif: WriteBytes(path, GifBytes(picture)); break;
-            case Tga: WriteBytes(path, TgaBytes(picture)); break;
-            case Tga2: WriteBytes(path, TgaBytes(picture, true)); break;
-            case Bmp: ASSERT_TRUE(SaveImage(picture, path, "bmp")); break;
-            case Png: ASSERT_TRUE(SaveImage(picture, path, "png")); break;
-            case Jpg: ASSERT_TRUE(SaveImage(picture, path, "jpg")); break;
+            case Gif:
+                WriteBytes(path, GifBytes(picture));
+                break;
+            case Tga:
+                WriteBytes(path, TgaBytes(picture));
+                break;
+            case Tga2:
+                WriteBytes(path, TgaBytes(picture, true));
+                break;
+            case Bmp:
+                ASSERT_TRUE(SaveImage(picture, path, "bmp"));
+                break;
+            case Png:
+                ASSERT_TRUE(SaveImage(picture, path, "png"));
+                break;
+            case Jpg:
+                ASSERT_TRUE(SaveImage(picture, path, "jpg"));
+                break;
         }
 
         const int slot = engine->Texture_Load(path, -1);
@@ -98,8 +120,8 @@ TEST_F(TextureTableTest, EveryImageKindLoadsUprightWhateverTheExtensionCase) {
         ASSERT_FALSE(records.empty());
         EXPECT_EQ(records.back().level, 0);
         EXPECT_TRUE(records.back().stamped);
-        EXPECT_EQ(records.back().text,
-                  "CKestruneWindow::Texture_Load() :: [" + std::to_string(slot) + "][6x10][" + path + "]");
+        EXPECT_EQ(records.back().text, "CKestruneWindow::Texture_Load() :: [" +
+                                           std::to_string(slot) + "][6x10][" + path + "]");
 
         glBindTexture(GL_TEXTURE_2D, engine->Texture_Get_Data(slot));
         GLint w = 0, h = 0;
@@ -174,7 +196,9 @@ TEST_F(TextureTableTest, MissingFileIsReportedWithTheIndexAsPassed) {
         const LogRecord last = Records().back();
         EXPECT_EQ(last.level, 1);
         EXPECT_TRUE(last.stamped);
-        EXPECT_EQ(last.text, "CKestruneWindow::Texture_Load() :: failed (could not find file [-1][" + path + "])");
+        EXPECT_EQ(
+            last.text,
+            "CKestruneWindow::Texture_Load() :: failed (could not find file [-1][" + path + "])");
         EXPECT_EQ(engine->Texture_Count(), 1);
         EXPECT_EQ(engine->Texture_Get_Current(), 0);  // nothing was loaded, so the cache stands
     }
@@ -199,8 +223,8 @@ TEST_F(TextureTableTest, UndecodableFilesLeaveTheTableAsItWas) {
     huge.resize(huge.size() + 64, 0x7f);
     zeroWide.resize(zeroWide.size() + 64, 0x7f);
     // A BMP that claims 30000 x 30000 pixels at 32 bits.
-    std::vector<uint8_t> hugeBmp = {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0,
-                                    0x30, 0x75, 0, 0, 0x30, 0x75, 0, 0, 1, 0, 32, 0};
+    std::vector<uint8_t> hugeBmp = {'B', 'M', 0, 0,    0,    0, 0, 0,    0,    0, 54, 0, 0, 0,  40,
+                                    0,   0,   0, 0x30, 0x75, 0, 0, 0x30, 0x75, 0, 0,  1, 0, 32, 0};
     hugeBmp.resize(54 + 64, 0);
 
     struct Case {
@@ -238,9 +262,12 @@ TEST_F(TextureTableTest, UndecodableFilesLeaveTheTableAsItWas) {
         const LogRecord& decode = records[records.size() - 2];
         const LogRecord& load = records.back();
         EXPECT_EQ(decode.level, 1);
-        EXPECT_EQ(decode.text, std::string("CKestruneWindow::Texture_Load() :: failed ([2][") + c.size + "][" + path + "])");
+        EXPECT_EQ(decode.text, std::string("CKestruneWindow::Texture_Load() :: failed ([2][") +
+                                   c.size + "][" + path + "])");
         EXPECT_EQ(load.level, 1);
-        EXPECT_EQ(load.text, "CKestruneWindow::Texture_Load() :: failed (could not load texture [2][" + path + "])");
+        EXPECT_EQ(
+            load.text,
+            "CKestruneWindow::Texture_Load() :: failed (could not load texture [2][" + path + "])");
     }
     // The table still works after the failures.
     EXPECT_EQ(engine->Texture_Load(Png("c.png", kBlue), -1), 2);
@@ -257,8 +284,8 @@ TEST_F(TextureTableTest, PictureWiderThanGLAllowsFails) {
     EXPECT_EQ(engine->Texture_Count(), 0);
     const std::vector<std::string> texts = Texts();
     ASSERT_GE(texts.size(), 2u);
-    EXPECT_EQ(texts[texts.size() - 2],
-              "CKestruneWindow::Texture_Load() :: failed ([0][" + std::to_string(maxSize + 1) + "x1][" + path + "])");
+    EXPECT_EQ(texts[texts.size() - 2], "CKestruneWindow::Texture_Load() :: failed ([0][" +
+                                           std::to_string(maxSize + 1) + "x1][" + path + "])");
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
@@ -271,8 +298,9 @@ TEST_F(TextureTableTest, ExplicitIndexes) {
     // Beyond the end, or below -1: refused with the index record.
     for (int index : {2, 7, -2}) {
         EXPECT_EQ(engine->Texture_Load(b, index), -1);
-        EXPECT_EQ(Texts().back(), "CKestruneWindow::Texture_Load() :: failed (could not load texture into index [" +
-                                      std::to_string(index) + " of 1 total])");
+        EXPECT_EQ(Texts().back(),
+                  "CKestruneWindow::Texture_Load() :: failed (could not load texture into index [" +
+                      std::to_string(index) + " of 1 total])");
         EXPECT_EQ(engine->Texture_Count(), 1);
     }
     // At the end: appended.
@@ -290,7 +318,9 @@ TEST_F(TextureTableTest, ExplicitIndexes) {
     EXPECT_EQ(engine->Texture_Count(), 2);
     EXPECT_EQ(engine->Texture_Get_Name(1), b);
     EXPECT_EQ(engine->Texture_Get_Data(1), kept);
-    EXPECT_EQ(Texts().back(), "CKestruneWindow::Texture_Load() :: failed (could not load texture [1][" + junk + "])");
+    EXPECT_EQ(
+        Texts().back(),
+        "CKestruneWindow::Texture_Load() :: failed (could not load texture [1][" + junk + "])");
 }
 
 TEST_F(TextureTableTest, RemovalClosesTheGapAndDeletesTheTexture) {
@@ -332,6 +362,58 @@ TEST_F(TextureTableTest, RemovalClosesTheGapAndDeletesTheTexture) {
     EXPECT_FALSE(glIsTexture(objC));
 }
 
+// A texture missing when a model opens keeps its slot: the name stays, nothing is bound for it
+// (its triangles draw untextured), and loading the same file once it is there fills that slot.
+TEST_F(TextureTableTest, MissingTexturesKeepTheirSlotUntilLoaded) {
+    const std::string a = Png("a.png", kRed);
+    const std::string later = dir / "later.png";
+    ASSERT_EQ(engine->Texture_Load(a, -1), 0);
+    EXPECT_EQ(engine->Texture_Load(later, -1), -1);
+    ASSERT_EQ(engine->Texture_Keep_Missing(later), 1);
+    EXPECT_EQ(engine->Texture_Keep_Missing(later), 1);  // found again by its name
+    EXPECT_EQ(engine->Texture_Keep_Missing(a), 0);      // a loaded name is not kept twice
+    EXPECT_EQ(engine->Texture_Count(), 2);
+    EXPECT_EQ(engine->Texture_Get_Name(1), later);
+    EXPECT_TRUE(engine->Texture_Is_Missing(1));
+    EXPECT_FALSE(engine->Texture_Is_Missing(0));
+    EXPECT_EQ(engine->Texture_Get_Data(1), 0u);
+
+    // Drawn with the slot it shows the quad's own colour, as an untextured quad.
+    DrawFull(0);
+    ExpectNear(gl.PixelRGB(20, 20), kRed, 0, "loaded slot");
+    engine->Draw_Quad(1, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0, 0, 0, 1, 0, 1, 1, 0, 1);
+    glFinish();
+    ExpectNear(gl.PixelRGB(20, 20), kBlue, 0, "missing slot");
+
+    // Still missing: the slot stays as it is. Once the file is there, the same slot fills.
+    EXPECT_EQ(engine->Texture_Load(later, -1), -1);
+    EXPECT_TRUE(engine->Texture_Is_Missing(1));
+    ASSERT_TRUE(SaveImage(TwoTone(4, 4, kGreen, kGreen), later, "png"));
+    EXPECT_EQ(engine->Texture_Load(later, -1), 1);
+    EXPECT_EQ(engine->Texture_Count(), 2);
+    EXPECT_FALSE(engine->Texture_Is_Missing(1));
+    EXPECT_NE(engine->Texture_Get_Data(1), 0u);
+    DrawFull(1);
+    ExpectNear(gl.PixelRGB(20, 20), kGreen, 0, "filled slot");
+
+    // Removal keeps the look-up by name in step with the slots.
+    engine->Texture_Remove(0);
+    EXPECT_EQ(engine->Texture_Load(later, -1), 0);
+    EXPECT_EQ(engine->Texture_Keep_Missing(dir / "x.png"), 1);
+    EXPECT_EQ(engine->Texture_Load(a, -1), 2);
+}
+
+// A name with a line end can never reach the table: a model file could not list it.
+TEST_F(TextureTableTest, NamesWithLineEndsAreRefused) {
+    for (const std::string name : {"line\nfeed.png", "carriage\rreturn.png"}) {
+        const std::string path = Png(name, kRed);
+        EXPECT_EQ(engine->Texture_Load(path, -1), -1);
+        EXPECT_EQ(engine->Texture_Keep_Missing(path), -1);
+        EXPECT_EQ(Records().back().level, 1);
+    }
+    EXPECT_EQ(engine->Texture_Count(), 0);
+}
+
 TEST_F(TextureTableTest, LookUpsOutOfRangeGiveNothingAfterTheirRecord) {
     ASSERT_EQ(engine->Texture_Load(Png("a.png", kRed), -1), 0);
     ASSERT_EQ(engine->Texture_Load(Png("b.png", kGreen), -1), 1);
@@ -340,18 +422,19 @@ TEST_F(TextureTableTest, LookUpsOutOfRangeGiveNothingAfterTheirRecord) {
         LogRecord r = Records().back();
         EXPECT_EQ(r.level, 1);
         EXPECT_TRUE(r.stamped);
-        EXPECT_EQ(r.text, "CKestruneWindow::Texture_Get_Data() :: failed (tried to access " + std::to_string(index) +
-                              " of 2)");
+        EXPECT_EQ(r.text, "CKestruneWindow::Texture_Get_Data() :: failed (tried to access " +
+                              std::to_string(index) + " of 2)");
         EXPECT_EQ(engine->Texture_Get_Name(index), "");
         r = Records().back();
         EXPECT_EQ(r.level, 1);
-        EXPECT_EQ(r.text, "CKestruneWindow::Texture_Get_Name() :: failed (tried to access " + std::to_string(index) +
-                              " of 2)");
+        EXPECT_EQ(r.text, "CKestruneWindow::Texture_Get_Name() :: failed (tried to access " +
+                              std::to_string(index) + " of 2)");
     }
 }
 
 TEST_F(TextureTableTest, CurrentTextureCache) {
-    for (int i = 0; i < 5; ++i) ASSERT_EQ(engine->Texture_Load(Png("t" + std::to_string(i) + ".png", kRed), -1), i);
+    for (int i = 0; i < 5; ++i)
+        ASSERT_EQ(engine->Texture_Load(Png("t" + std::to_string(i) + ".png", kRed), -1), i);
     EXPECT_EQ(engine->Texture_Get_Current(), -1);
     struct Step {
         int set;
@@ -391,7 +474,8 @@ TEST_F(TextureTableTest, DrawQuadBindsThroughTheCache) {
     // An out-of-range slot is recorded, binds no texture and becomes current as it is.
     DrawFull(7);
     EXPECT_EQ(engine->Texture_Get_Current(), 7);
-    EXPECT_EQ(Texts().back(), "CKestruneWindow::Texture_Get_Data() :: failed (tried to access 7 of 2)");
+    EXPECT_EQ(Texts().back(),
+              "CKestruneWindow::Texture_Get_Data() :: failed (tried to access 7 of 2)");
     GLint bound = -1;
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
     EXPECT_EQ(bound, 0);
@@ -413,7 +497,8 @@ TEST_F(TextureTableTest, DrawQuadWithoutTexture) {
     };
     for (const Case& c : {Case{0.0f, 255}, Case{0.5f, 128}, Case{1.0f, 0}}) {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        engine->Draw_Quad(-1, 1, 0, 0, c.transparency, 0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0, 0, 0, 1, 0, 1, 1, 0, 1);
+        engine->Draw_Quad(-1, 1, 0, 0, c.transparency, 0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0, 0, 0, 1,
+                          0, 1, 1, 0, 1);
         HeadlessGL::RGB p = gl.PixelRGB(20, 40);
         EXPECT_NEAR(p.r, c.red, 1) << c.transparency;
         EXPECT_EQ(p.g, 0) << "texture must be off for an untextured quad";
@@ -435,8 +520,9 @@ TEST_F(TextureTableTest, ArchiveEntryLoadsFromMemory) {
 
     fs::create_directories(dir.path() / "work" / "data");
     fs::create_directories(dir.path() / "work" / "pics");
-    WriteBytes(dir / "work/data/textures.pak",
-               PakBytes({{"pics/only.png", red}, {"pics/both.png", red}, {"pics/upper.TGA", greenTga}}));
+    WriteBytes(
+        dir / "work/data/textures.pak",
+        PakBytes({{"pics/only.png", red}, {"pics/both.png", red}, {"pics/upper.TGA", greenTga}}));
     const std::vector<uint8_t> loose = ReadBytes(Png("work/pics/both.png", kBlue));
     Png("work/pics/loose.png", kBlue);
     ChangeDir inWork(dir.path() / "work");
@@ -445,7 +531,9 @@ TEST_F(TextureTableTest, ArchiveEntryLoadsFromMemory) {
         const char* name;
         QColor colour;
     };
-    const Case cases[] = {{"pics/only.png", kRed}, {"pics/both.png", kRed}, {"pics/loose.png", kBlue},
+    const Case cases[] = {{"pics/only.png", kRed},
+                          {"pics/both.png", kRed},
+                          {"pics/loose.png", kBlue},
                           {"pics/upper.TGA", kGreen}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

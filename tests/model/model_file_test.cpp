@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <clocale>
@@ -62,9 +64,11 @@ TEST(ModelFileTest, SaveWritesTheNewestFormatExactly) {
 TEST(ModelFileTest, SavedNumbersMatchPrintfInTheCLocale) {
     std::mt19937 random(11);
     CKestruneModel m;
-    std::vector<Vec3> values = {
-        {0.0078125f, 0.5f, 2.5e-7f}, {1e30f, -1e30f, 3.4028235e38f}, {1e-45f, -1e-45f, 16777217.0f},
-        {0.1f, 0.2f, 0.3f},          {-0.0f, 999999.5f, 0.0000005f}};
+    std::vector<Vec3> values = {{0.0078125f, 0.5f, 2.5e-7f},
+                                {1e30f, -1e30f, 3.4028235e38f},
+                                {1e-45f, -1e-45f, 16777217.0f},
+                                {0.1f, 0.2f, 0.3f},
+                                {-0.0f, 999999.5f, 0.0000005f}};
     for (int i = 0; i < 1000; ++i) {
         uint32_t bits[3];
         for (uint32_t& b : bits) b = random();
@@ -86,7 +90,8 @@ TEST(ModelFileTest, SavedNumbersMatchPrintfInTheCLocale) {
     std::string expected = "0.5\n\n0 " + std::to_string(values.size()) + " 0\n\n\n";
     char line[512];
     for (size_t i = 0; i < values.size(); ++i) {
-        std::snprintf(line, sizeof line, "%zu\t%f %f %f\n", i, values[i].x, values[i].y, values[i].z);
+        std::snprintf(line, sizeof line, "%zu\t%f %f %f\n", i, values[i].x, values[i].y,
+                      values[i].z);
         expected += line;
     }
     expected += "\n";
@@ -169,23 +174,42 @@ struct GenerationCase {
 
 TEST(ModelFileTest, EveryFormatGenerationLoads) {
     const GenerationCase cases[] = {
-        {"0.2: indices only", "0.2\n3 1\n0 0 0 0\n1 1 0 0\n2 0 1 0\n0 2 1 0\n", {}, {-1, 0, 2, 1, 0, 0, 1, 1, 1, 0, 0}},
-        {"0.3 exactly: uv", "0.3\n3 1\n0 0 0 0\n1 1 0 0\n2 0 1 0\n0 0 1 2 .1 .2 .3 .4 .5 .6\n", {},
+        {"0.2: indices only",
+         "0.2\n3 1\n0 0 0 0\n1 1 0 0\n2 0 1 0\n0 2 1 0\n",
+         {},
+         {-1, 0, 2, 1, 0, 0, 1, 1, 1, 0, 0}},
+        {"0.3 exactly: uv",
+         "0.3\n3 1\n0 0 0 0\n1 1 0 0\n2 0 1 0\n0 0 1 2 .1 .2 .3 .4 .5 .6\n",
+         {},
          {-1, 0, 0, 1, 2, .1f, .2f, .3f, .4f, .5f, .6f}},
-        {"0.35: uv", "0.35\n3 1\n0 0 0 0\n1 1 0 0\n2 0 1 0\n0 0 1 2 .1 .2 .3 .4 .5 .6\n", {},
+        {"0.35: uv",
+         "0.35\n3 1\n0 0 0 0\n1 1 0 0\n2 0 1 0\n0 0 1 2 .1 .2 .3 .4 .5 .6\n",
+         {},
          {-1, 0, 0, 1, 2, .1f, .2f, .3f, .4f, .5f, .6f}},
-        {"0.39: still no textures", "0.39\n3 1\n0 0 0 0\n1 1 0 0\n2 0 1 0\n0 0 1 2 .1 .2 .3 .4 .5 .6\n", {},
+        {"0.39: still no textures",
+         "0.39\n3 1\n0 0 0 0\n1 1 0 0\n2 0 1 0\n0 0 1 2 .1 .2 .3 .4 .5 .6\n",
+         {},
          {-1, 0, 0, 1, 2, .1f, .2f, .3f, .4f, .5f, .6f}},
-        {"0.4 exactly: textures", "0.4\n1 3 1\nt.bmp\n0 0 0 0\n1 1 0 0\n2 0 1 0\n0 0 0 1 2 .1 .2 .3 .4 .5 .6\n",
-         {"t.bmp"}, {0, 0, 0, 1, 2, .1f, .2f, .3f, .4f, .5f, .6f}},
+        {"0.4 exactly: textures",
+         "0.4\n1 3 1\nt.bmp\n0 0 0 0\n1 1 0 0\n2 0 1 0\n0 0 0 1 2 .1 .2 .3 .4 .5 .6\n",
+         {"t.bmp"},
+         {0, 0, 0, 1, 2, .1f, .2f, .3f, .4f, .5f, .6f}},
         {"0.45: textures, no group",
-         "0.45\n\n2 3 1\n\na.bmp\nb.bmp\n\n0 0 0 0\n1 1 0 0\n2 0 1 0\n\n0 1 2 1 0 .1 .2 .3 .4 .5 .6\n",
-         {"a.bmp", "b.bmp"}, {1, 0, 2, 1, 0, .1f, .2f, .3f, .4f, .5f, .6f}},
-        {"0.5: group", "0.5\n\n1 3 1\n\nw.bmp\n\n0 0 0 0\n1 1 0 0\n2 0 1 0\n\n0 0 9 0 1 2 .1 .2 .3 .4 .5 .6\n",
-         {"w.bmp"}, {0, 9, 0, 1, 2, .1f, .2f, .3f, .4f, .5f, .6f}},
-        {"0.7 reads like 0.5", "0.7\n\n1 3 1\n\nw.bmp\n\n0 0 0 0\n1 1 0 0\n2 0 1 0\n\n0 0 -4 2 0 1 1 2 3 4 5 6\n",
-         {"w.bmp"}, {0, -4, 2, 0, 1, 1, 2, 3, 4, 5, 6}},
-        {"lines do not matter", "0.5 1 3 1\n\n\n\nw.bmp\n0 0 0 0 1 1 0 0 2 0 1 0 0 -1 1 0 1 2 1 2 3 4 5 6", {"w.bmp"},
+         "0.45\n\n2 3 1\n\na.bmp\nb.bmp\n\n0 0 0 0\n1 1 0 0\n2 0 1 0\n\n0 1 2 1 0 .1 .2 .3 .4 .5 "
+         ".6\n",
+         {"a.bmp", "b.bmp"},
+         {1, 0, 2, 1, 0, .1f, .2f, .3f, .4f, .5f, .6f}},
+        {"0.5: group",
+         "0.5\n\n1 3 1\n\nw.bmp\n\n0 0 0 0\n1 1 0 0\n2 0 1 0\n\n0 0 9 0 1 2 .1 .2 .3 .4 .5 .6\n",
+         {"w.bmp"},
+         {0, 9, 0, 1, 2, .1f, .2f, .3f, .4f, .5f, .6f}},
+        {"0.7 reads like 0.5",
+         "0.7\n\n1 3 1\n\nw.bmp\n\n0 0 0 0\n1 1 0 0\n2 0 1 0\n\n0 0 -4 2 0 1 1 2 3 4 5 6\n",
+         {"w.bmp"},
+         {0, -4, 2, 0, 1, 1, 2, 3, 4, 5, 6}},
+        {"lines do not matter",
+         "0.5 1 3 1\n\n\n\nw.bmp\n0 0 0 0 1 1 0 0 2 0 1 0 0 -1 1 0 1 2 1 2 3 4 5 6",
+         {"w.bmp"},
          {-1, 1, 0, 1, 2, 1, 2, 3, 4, 5, 6}},
     };
     TempDir dir;
@@ -220,16 +244,24 @@ TEST(ModelFileTest, NumbersAreReadAsFormattedInputReadsThem) {
         const char* group;  // an integer field
         int expected;
     };
-    const Case ints[] = {{"17", 17},         {"+5", 5},           {"-12", -12},  {"0x1F", 31},
-                         {"0X1f", 31},       {"-0x10", -16},      {"010", 8},    {"0", 0},
-                         {"2147483647", INT32_MAX}, {"99999999999", INT32_MAX}, {"-99999999999", INT32_MIN}};
+    const Case ints[] = {{"17", 17},
+                         {"+5", 5},
+                         {"-12", -12},
+                         {"0x1F", 31},
+                         {"0X1f", 31},
+                         {"-0x10", -16},
+                         {"010", 8},
+                         {"0", 0},
+                         {"2147483647", INT32_MAX},
+                         {"99999999999", INT32_MAX},
+                         {"-99999999999", INT32_MIN}};
     struct FloatCase {
         const char* text;
         float expected;
     };
-    const FloatCase floats[] = {{"1.5", 1.5f},        {"+.5", 0.5f},          {"-2", -2},
-                                {"1e2", 100},         {"2.5E-1", 0.25f},      {"-0x1p-2", -0.25f},
-                                {"0x10", 16},         {"1e-50", 0},           {"0.1", 0.1f},
+    const FloatCase floats[] = {{"1.5", 1.5f},          {"+.5", 0.5f},     {"-2", -2},
+                                {"1e2", 100},           {"2.5E-1", 0.25f}, {"-0x1p-2", -0.25f},
+                                {"0x10", 16},           {"1e-50", 0},      {"0.1", 0.1f},
                                 {"16777217", 16777216}, {"-0", -0.0f}};
     TempDir dir;
     const std::string path = dir.File("numbers.dat");
@@ -266,8 +298,9 @@ TEST(ModelFileTest, DecimalNumbersRoundLikeStrtof) {
         for (int i = 0; i < n; ++i) d += static_cast<char>('0' + random() % 10);
         return d;
     };
-    std::vector<std::string> numbers = {"16777217", "0.000000059604645", "1.00000005960464477539",
-                                        "8388608.5", "0.1", "9999999.99999999", "3.4028235e38", "5."};
+    std::vector<std::string> numbers = {
+        "16777217", "0.000000059604645", "1.00000005960464477539", "8388608.5",
+        "0.1",      "9999999.99999999",  "3.4028235e38",           "5."};
     for (int i = 0; i < 4000; ++i) {
         std::string text = random() % 3 == 0 ? "-" : "";
         const int whole = static_cast<int>(random() % 10);
@@ -278,7 +311,8 @@ TEST(ModelFileTest, DecimalNumbersRoundLikeStrtof) {
         numbers.push_back(text);
     }
     std::string file = "0.2 " + std::to_string(numbers.size()) + " 0\n";
-    for (size_t i = 0; i < numbers.size(); ++i) file += std::to_string(i) + "\t" + numbers[i] + " 1 2\n";
+    for (size_t i = 0; i < numbers.size(); ++i)
+        file += std::to_string(i) + "\t" + numbers[i] + " 1 2\n";
     TempDir dir;
     const std::string path = dir.File("decimals.dat");
     WriteAll(path, file);
@@ -293,25 +327,28 @@ TEST(ModelFileTest, DecimalNumbersRoundLikeStrtof) {
     }
 }
 
-TEST(ModelFileTest, OctalStopsAtEightAndUnreadableNumbersStopReading) {
+// A number is read whole, however long, wherever the reader's window happens to cut it: a
+// 604-character number whose exponent falls on either side of the 1 MiB edge reads the same.
+TEST(ModelFileTest, LongNumbersReadWholeAcrossTheReadWindow) {
+    const std::string number = "1." + std::string(600, '0') + "e+10";  // 1e10; 604 characters + 1
+    const std::string head = "0.2 2 0\n0\t0 0 0\n";
+    constexpr size_t kWindow = size_t{1} << 20;
     TempDir dir;
-    const std::string path = dir.File("odd.dat");
-    // The index "08" reads as 0 and leaves the 8 for x. "0,25" reads as 0, and the comma stops
-    // every read after it: those fields keep their defaults.
-    WriteAll(path, "0.35 3 1 0 1 2 3 08 4 5 6 2 7 8 9 0 0 1 2 0.5 0,25 0.75 0.125 0.5 0.5");
-    FakeServices services;
-    CKestruneModel m;
-    ASSERT_TRUE(m.File_Load(path, services));
-    EXPECT_TRUE(m.points[0].position.Equals(Vec3(1, 2, 3)));
-    EXPECT_TRUE(m.points[1].position.Equals(Vec3(8, 4, 5)));
-    EXPECT_TRUE(m.points[2].position.Equals(Vec3(2, 7, 8)));
-    const MeshTriangle& t = m.triangles[0];
-    EXPECT_EQ(t.point_index[0], 0);
-    EXPECT_EQ(t.point_index[1], 0);
-    EXPECT_EQ(t.point_index[2], 1);
-    EXPECT_TRUE(t.uv[0].Equals(Vec3(2, 0.5f, 0)));
-    EXPECT_TRUE(t.uv[1].Equals(Vec3(0, 1, 0)));
-    EXPECT_TRUE(t.uv[2].Equals(Vec3(0, 0, 0)));
+    const std::string path = dir.File("long.dat");
+    for (long shift = -4; shift <= 4; ++shift) {
+        // Puts the exponent's 'e' at the window edge, give or take a few bytes.
+        const size_t e = kWindow + static_cast<size_t>(shift);
+        const size_t numberStart = e - (number.size() - 4);
+        const std::string padding(numberStart - head.size() - 2, ' ');
+        WriteAll(path, head + padding + "1\t" + number + " 5 6\n");
+        SCOPED_TRACE(shift);
+        FakeServices services;
+        CKestruneModel m;
+        ASSERT_TRUE(m.File_Load(path, services));
+        ASSERT_EQ(m.Point_Get_Count(), 2);
+        EXPECT_EQ(m.points[1].position.x, 1e10f);
+        EXPECT_EQ(m.points[1].position.z, 6.0f);
+    }
 }
 
 TEST(ModelFileTest, TextureNames) {
@@ -323,24 +360,55 @@ TEST(ModelFileTest, TextureNames) {
         std::vector<std::string> table;    // already loaded
         std::vector<std::string> missing;  // cannot be loaded
         std::vector<std::string> loads;
-        std::vector<int> textures;         // of triangles 0 and 1
+        std::vector<int> textures;  // of triangles 0 and 1
     };
     const std::string points = "0 0 0 0\n1 1 0 0\n2 0 1 0\n";
     const std::string tris = "0 1 0 0 1 2 0 0 0 0 0 0\n1 0 0 0 1 2 0 0 0 0 0 0\n";
     const Case cases[] = {
-        {"names already held keep their slots", "0.5\n2 3 2\na.png\nb.png\n" + points + tris, {"x", "b.png", "a.png"}, {},
-         {"a.png", "b.png"}, {1, 2}},
-        {"blank lines before a name are skipped", "0.5\n2 3 2\n\n\n\n\na.png\n\n\n\nb.png\n" + points + tris, {}, {},
-         {"a.png", "b.png"}, {1, 0}},
-        {"a texture that cannot load gives -1", "0.5\n2 3 2\na.png\nb.png\n" + points + tris, {}, {"b.png"},
-         {"a.png", "b.png"}, {-1, 0}},
-        {"names longer than any line buffer", "0.5\n1 3 2\n" + longName + "\n" + points +
-         "0 0 0 0 1 2 0 0 0 0 0 0\n1 -7 0 0 1 2 0 0 0 0 0 0\n", {}, {}, {longName}, {0, -1}},
-        {"a texture number past the list gives -1", "0.5\n1 3 2\na.png\n" + points + tris, {}, {}, {"a.png"}, {-1, 0}},
-        {"windows line ends", "0.5\r\n\r\n2 3 2\r\n\r\na b.png\r\n\r\nc.png\r\n" + points + tris, {}, {},
-         {"a b.png", "c.png"}, {1, 0}},
-        {"more than five", "0.5\n7 3 2\n1\n2\n3\n4\n5\n6\n7\n" + points +
-         "0 6 0 0 1 2 0 0 0 0 0 0\n1 5 0 0 1 2 0 0 0 0 0 0\n", {}, {}, {"1", "2", "3", "4", "5", "6", "7"}, {6, 5}},
+        {"names already held keep their slots",
+         "0.5\n2 3 2\na.png\nb.png\n" + points + tris,
+         {"x", "b.png", "a.png"},
+         {},
+         {"a.png", "b.png"},
+         {1, 2}},
+        {"blank lines before a name are skipped",
+         "0.5\n2 3 2\n\n\n\n\na.png\n\n\n\nb.png\n" + points + tris,
+         {},
+         {},
+         {"a.png", "b.png"},
+         {1, 0}},
+        {"a texture that cannot load gives -1",
+         "0.5\n2 3 2\na.png\nb.png\n" + points + tris,
+         {},
+         {"b.png"},
+         {"a.png", "b.png"},
+         {-1, 0}},
+        {"names longer than any line buffer",
+         "0.5\n1 3 2\n" + longName + "\n" + points +
+             "0 0 0 0 1 2 0 0 0 0 0 0\n1 -7 0 0 1 2 0 0 0 0 0 0\n",
+         {},
+         {},
+         {longName},
+         {0, -1}},
+        {"a texture number past the list gives -1",
+         "0.5\n1 3 2\na.png\n" + points + tris,
+         {},
+         {},
+         {"a.png"},
+         {-1, 0}},
+        {"windows line ends",
+         "0.5\r\n\r\n2 3 2\r\n\r\na b.png\r\n\r\nc.png\r\n" + points + tris,
+         {},
+         {},
+         {"a b.png", "c.png"},
+         {1, 0}},
+        {"more than five",
+         "0.5\n7 3 2\n1\n2\n3\n4\n5\n6\n7\n" + points +
+             "0 6 0 0 1 2 0 0 0 0 0 0\n1 5 0 0 1 2 0 0 0 0 0 0\n",
+         {},
+         {},
+         {"1", "2", "3", "4", "5", "6", "7"},
+         {6, 5}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -384,18 +452,6 @@ TEST(ModelFileTest, FixtureFiles) {
     EXPECT_EQ(crlf.triangles[0].texture, 1);
     EXPECT_EQ(crlf.triangles[0].group, 4);
     EXPECT_TRUE(crlf.triangles[1].uv[2].Equals(Vec3(0, 0.125f, 0)));
-
-    // Numbers missing at the end keep the defaults.
-    CKestruneModel truncated;
-    ASSERT_TRUE(truncated.File_Load(kData + "/model_truncated.dat", services));
-    ASSERT_EQ(truncated.Triangle_Get_Count(), 2);
-    const MeshTriangle& t = truncated.triangles[1];
-    EXPECT_EQ(t.group, 5);
-    EXPECT_EQ(t.point_index[0], 2);
-    EXPECT_TRUE(t.uv[0].Equals(Vec3(0.25f, 0.5f, 0)));
-    EXPECT_TRUE(t.uv[1].Equals(Vec3(1, 1, 0)));
-    EXPECT_TRUE(t.uv[2].Equals(Vec3(0, 0, 0)));
-    EXPECT_TRUE(truncated.triangles[0].uv[2].Equals(Vec3(0.5f, 0.6f, 0)));
 }
 
 // Loading must refuse these: false, one "failed" record, the model and the texture table as
@@ -409,7 +465,9 @@ TEST(ModelFileTest, MalformedFilesAreRefused) {
         {"empty", ""},
         {"only blanks", "  \n\n\t "},
         {"no leading number", "model 0.5\n0 0 0\n"},
-        {"binary garbage", std::string("\x7f" "ELF\x02\x01\x01\0\0\0\xff\xfe", 12)},
+        {"binary garbage", std::string("\x7f"
+                                       "ELF\x02\x01\x01\0\0\0\xff\xfe",
+                                       12)},
         {"counts missing", "0.5\n"},
         {"counts unreadable", "0.5\n\nthree 3 1\n"},
         {"negative texture count", "0.5\n\n-1 0 0\n"},
@@ -423,6 +481,22 @@ TEST(ModelFileTest, MalformedFilesAreRefused) {
         {"negative point index", "0.2\n3 1\n0 0 0 0\n1 1 0 0\n2 0 1 0\n0 0 -1 2\n"},
         {"triangles without points", "0.2\n0 1\n0 0 0 0\n"},
         {"missing point fixture", ReadAll(kData + "/model_missing_point.dat")},
+        // Every number the counts declare must be there and be a number as a whole.
+        {"truncated fixture", ReadAll(kData + "/model_truncated.dat")},
+        {"decimal comma", "0.2 1 0 0 0,25 1 2\n"},
+        {"decimal comma as the last number", "0.2 1 0 0 1 2 0,25"},
+        {"letters after a number", "0.2 1 0 0 1.5abc 1 2\n"},
+        {"exponent without digits", "0.2 1 0 0 1e 1 2\n"},
+        {"octal index with an 8", "0.2 1 0 08 1 2 3\n"},
+        {"a count with a comma", "0.2 1,0 0 0 1 2 3\n"},
+        {"texture number unreadable",
+         "0.5 1 3 1\na.png\n0 0 0 0 1 1 0 0 2 0 1 0 0 x 0 0 1 2 0 0 0 0 0 0\n"},
+        {"numbers run out in a point", "0.2 2 0\n0 0 0 0\n1 1 1\n"},
+        {"numbers run out in a triangle",
+         "0.5 0 3 1\n\n0 0 0 0 1 1 0 0 2 0 1 0 0 -1 0 0 1 2 0 0 0 0 0\n"},
+        {"names run out", "0.5 3 0 0\n\na.png\n"},
+        {"blank lines declaring triangles", "0.2 0 20\n" + std::string(600, '\n')},
+        {"a sparse file declaring points", "0.2 100 0\n" + std::string(2000, '\0')},
     };
     TempDir dir;
     std::FILE* log = std::tmpfile();
@@ -444,11 +518,14 @@ TEST(ModelFileTest, MalformedFilesAreRefused) {
         ASSERT_EQ(m.Point_Get_Count(), before.Point_Get_Count());
         ASSERT_EQ(m.Triangle_Get_Count(), before.Triangle_Get_Count());
         EXPECT_TRUE(m.pivot.Equals(before.pivot));
-        for (size_t j = 0; j < m.triangles.size(); ++j) EXPECT_TRUE(m.triangles[j].Equals(before.triangles[j]));
+        for (size_t j = 0; j < m.triangles.size(); ++j)
+            EXPECT_TRUE(m.triangles[j].Equals(before.triangles[j]));
         std::fseek(log, start, SEEK_SET);
         char record[512] = {};
         EXPECT_GT(std::fread(record, 1, sizeof record - 1, log), 0u);
-        EXPECT_NE(std::strstr(record, ("CKestruneModel::File_Load() :: failed [" + path + "]").c_str()), nullptr);
+        EXPECT_NE(
+            std::strstr(record, ("CKestruneModel::File_Load() :: failed [" + path + "]").c_str()),
+            nullptr);
         EXPECT_EQ(std::strncmp(record, " \\cf2\\f0[", 9), 0);
     }
     std::fclose(log);
@@ -458,10 +535,48 @@ TEST(ModelFileTest, WhatIsNotARegularFileIsRefused) {
     TempDir dir;
     FakeServices services;
     CKestruneModel m;
+    const std::string fifo = dir.File("fifo.dat");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    alarm(20);  // a reader that blocks on the FIFO ends the run instead of hanging it
     EXPECT_FALSE(m.File_Load(dir.File("missing.dat"), services));
     EXPECT_FALSE(m.File_Load(dir.path().string(), services));
     EXPECT_FALSE(m.File_Load("/dev/zero", services));
     EXPECT_FALSE(m.File_Load("", services));
+    EXPECT_FALSE(m.File_Load(fifo, services));
+
+    // An archive that is a FIFO is no archive: the loose file is read.
+    CwdGuard cwd(dir.path());
+    std::filesystem::create_directory("data");
+    ASSERT_EQ(mkfifo("data/models.pak", 0600), 0);
+    WriteAll("loose.dat", "0.2 1 0 0 1 2 3\n");
+    EXPECT_TRUE(m.File_Load("loose.dat", services));
+    EXPECT_EQ(m.Point_Get_Count(), 1);
+    alarm(0);
+}
+
+// A texture that cannot be loaded keeps its slot where the table keeps such slots: the triangles
+// keep their number and a save writes the name and the numbers back as they were.
+TEST(ModelFileTest, MissingTexturesKeepTheirSlots) {
+    TempDir dir;
+    const std::string path = dir.File("textures.dat");
+    const std::string text =
+        "0.5\n\n2 3 2\n\ngone.png\nhere.png\n\n"
+        "0\t0.000000 0.000000 0.000000\n1\t1.000000 0.000000 0.000000\n2\t0.000000 1.000000 "
+        "0.000000\n\n"
+        "0\t0 0 0 1 2 0.000000 1.000000 1.000000 1.000000 0.000000 0.000000\n"
+        "1\t1 3 0 1 2 0.000000 1.000000 1.000000 1.000000 0.000000 0.000000\n";
+    WriteAll(path, text);
+    FakeServices services;
+    services.missing = {"gone.png"};
+    services.keepsMissing = true;
+    CKestruneModel m;
+    ASSERT_TRUE(m.File_Load(path, services));
+    EXPECT_EQ(services.names, (std::vector<std::string>{"gone.png", "here.png"}));
+    EXPECT_EQ(m.triangles[0].texture, 0);
+    EXPECT_EQ(m.triangles[1].texture, 1);
+    const std::string again = dir.File("again.dat");
+    ASSERT_TRUE(m.File_Save(again, services));
+    EXPECT_EQ(ReadAll(again), text);
 }
 
 // Random bytes and random damage to a valid file: the loader never reads or writes outside its
@@ -480,7 +595,8 @@ TEST(ModelFileTest, RandomInputNeverBreaksTheLoader) {
         std::string text;
         switch (round % 3) {
             case 0:  // bytes from the file's own alphabet
-                for (int i = random() % 200; i > 0; --i) text += alphabet[random() % alphabet.size()];
+                for (int i = random() % 200; i > 0; --i)
+                    text += alphabet[random() % alphabet.size()];
                 break;
             case 1:  // any bytes
                 for (int i = random() % 200; i > 0; --i) text += static_cast<char>(random());
@@ -489,8 +605,10 @@ TEST(ModelFileTest, RandomInputNeverBreaksTheLoader) {
                 text = valid;
                 for (int i = 1 + random() % 4; i > 0 && !text.empty(); --i) {
                     const size_t at = random() % text.size();
-                    if (random() % 2) text[at] = alphabet[random() % alphabet.size()];
-                    else text.erase(at, 1 + random() % 8);
+                    if (random() % 2)
+                        text[at] = alphabet[random() % alphabet.size()];
+                    else
+                        text.erase(at, 1 + random() % 8);
                 }
                 if (random() % 4 == 0) text.resize(random() % (text.size() + 1));
         }
@@ -553,7 +671,8 @@ TEST(ModelFileTest, NumbersIgnoreTheProcessLocale) {
 
 std::vector<std::string> Listing(const std::filesystem::path& dir) {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir)) names.push_back(entry.path().filename());
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        names.push_back(entry.path().filename());
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -573,16 +692,164 @@ TEST(ModelFileTest, SaveReplacesTheFileAndKeepsItsPermissions) {
     EXPECT_EQ(Listing(dir.path()), std::vector<std::string>{"model.dat"});
 }
 
-TEST(ModelFileTest, ReadOnlyFileIsNotReplaced) {
-    if (geteuid() == 0) GTEST_SKIP() << "the superuser may write any file";
+// Rights are checked as an ordinary user sees them; under root the check runs in an unprivileged
+// child. A file the user may not write is never replaced; a file the user may write in a folder
+// the user may not write is saved in place.
+TEST(ModelFileTest, SavingFollowsTheUsersRights) {
+    TempDir dir;
+    ASSERT_TRUE(OpenToEveryone(dir.path()));
+    const std::string locked = dir.File("locked.dat");
+    WriteAll(locked, "locked");
+    ASSERT_EQ(chmod(locked.c_str(), 0444), 0);
+    const std::filesystem::path folder = dir.path() / "folder";
+    std::filesystem::create_directory(folder);
+    const std::string inFolder = (folder / "model.dat").string();
+    WriteAll(inFolder,
+             "old contents that are longer than the new model, so the rest must be cut off" +
+                 std::string(400, '.'));
+    ASSERT_EQ(chmod(inFolder.c_str(), 0666), 0);
+    ASSERT_EQ(chmod(folder.c_str(), 0555), 0);
+
+    const AsUser verdict = RunAsUnprivileged([&] {
+        FakeServices services;
+        services.names = {"wall.bmp"};
+        EXPECT_FALSE(SmallModel().File_Save(locked, services));
+        EXPECT_TRUE(SmallModel().File_Save(inFolder, services));
+        return true;
+    });
+    if (verdict == AsUser::CannotRun)
+        GTEST_SKIP() << "cannot switch to the unprivileged user 65534";
+    EXPECT_EQ(verdict, AsUser::Passed);
+    EXPECT_EQ(ReadAll(locked), "locked");
+    EXPECT_EQ(ReadAll(inFolder), kSmallModelText);
+    EXPECT_EQ(Listing(folder), std::vector<std::string>{"model.dat"});
+    EXPECT_EQ(Listing(dir.path()), (std::vector<std::string>{"folder", "locked.dat"}));
+    ASSERT_EQ(chmod(folder.c_str(), 0755), 0);
+}
+
+// Root may give a file to anyone: the saved file keeps the old one's owner, group and mode.
+TEST(ModelFileTest, SaveKeepsOwnerAndGroup) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only the superuser can make a file owned by another user here";
     TempDir dir;
     FakeServices services;
-    const std::string path = dir.File("locked.dat");
-    WriteAll(path, "locked");
-    ASSERT_EQ(chmod(path.c_str(), 0444), 0);
-    EXPECT_FALSE(SmallModel().File_Save(path, services));
-    EXPECT_EQ(ReadAll(path), "locked");
-    EXPECT_EQ(Listing(dir.path()), std::vector<std::string>{"locked.dat"});
+    const std::string path = dir.File("theirs.dat");
+    WriteAll(path, "old");
+    ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(chmod(path.c_str(), 0604), 0);
+    ASSERT_TRUE(SmallModel().File_Save(path, services));
+    struct stat st {};
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 65534u);
+    EXPECT_EQ(st.st_gid, 65534u);
+    EXPECT_EQ(st.st_mode & 07777, 0604u);
+}
+
+// What a save refuses: the target stays as it was and nothing is left beside it.
+TEST(ModelFileTest, SaveRefusesWhatIsNotARegularFile) {
+    TempDir dir;
+    const std::string fifo = dir.File("fifo.dat");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string device = dir.File("device.dat");
+    std::filesystem::create_symlink("/dev/null", device);
+    std::filesystem::create_directory(dir.path() / "folder.dat");
+    const std::string broken = dir.File("broken.dat");
+    struct Case {
+        const char* what;
+        std::string path;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        {"a FIFO", fifo, {}},
+        {"a device, through a link", device, {}},
+        {"a folder", dir.File("folder.dat"), {}},
+        {"a texture name with a line feed", broken, {"a.png", "line\nbreak.png"}},
+        {"a texture name with a carriage return", broken, {"cr\r.png"}},
+    };
+    const auto before = Listing(dir.path());
+    alarm(20);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeServices services;
+        services.names = c.names;
+        EXPECT_FALSE(SmallModel().File_Save(c.path, services));
+        EXPECT_EQ(Listing(dir.path()), before);
+    }
+    alarm(0);
+    struct stat st {};
+    ASSERT_EQ(stat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+TEST(ModelFileTest, LongFileNamesSave) {
+    TempDir dir;
+    FakeServices services;
+    services.names = {"wall.bmp"};
+    for (size_t length : {250u, 255u}) {
+        SCOPED_TRACE(length);
+        const std::string path = dir.File(std::string(length - 4, 'n') + ".dat");
+        ASSERT_TRUE(SmallModel().File_Save(path, services));
+        EXPECT_EQ(ReadAll(path), kSmallModelText);
+        ASSERT_TRUE(SmallModel().File_Save(path, services));  // and replaces it again
+        std::filesystem::remove(path);
+    }
+    EXPECT_TRUE(Listing(dir.path()).empty());
+}
+
+// A save killed part-way leaves its temporary file; the next save of that file removes it.
+TEST(ModelFileTest, LeftoversOfAKilledSaveGo) {
+    TempDir dir;
+    const std::string path = dir.File("model.dat");
+    WriteAll(path, "old");
+    CKestruneModel big = SmallModel();
+    for (int i = 0; i < 20000; ++i) big.Point_Add(Vec3(static_cast<float>(i), 1, 2), false);
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Dies at the file-size limit in the middle of writing, as a killed editor would.
+        std::signal(SIGXFSZ, [](int) { _exit(3); });
+        rlimit small{4096, RLIM_INFINITY};
+        setrlimit(RLIMIT_FSIZE, &small);
+        FakeServices services;
+        big.File_Save(path, services);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 3);
+    EXPECT_EQ(ReadAll(path), "old");
+    ASSERT_EQ(Listing(dir.path()).size(), 2u);  // the file and the leftover
+
+    FakeServices services;
+    services.names = {"wall.bmp"};
+    ASSERT_TRUE(SmallModel().File_Save(path, services));
+    EXPECT_EQ(Listing(dir.path()), std::vector<std::string>{"model.dat"});
+    EXPECT_EQ(ReadAll(path), kSmallModelText);
+}
+
+// Writes past the file-size limit fail the save; the signal they raise does not end the editor.
+TEST(ModelFileTest, FileSizeLimitFailsTheSaveWithoutASignal) {
+    TempDir dir;
+    const std::string path = dir.File("model.dat");
+    WriteAll(path, "precious");
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_DFL);
+        rlimit small{64, RLIM_INFINITY};
+        setrlimit(RLIMIT_FSIZE, &small);
+        FakeServices services;
+        _exit(SmallModel().File_Save(path, services) ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(ReadAll(path), "precious");
+    EXPECT_EQ(Listing(dir.path()), std::vector<std::string>{"model.dat"});
 }
 
 TEST(ModelFileTest, SaveThroughALinkWritesTheLinkedFile) {
@@ -632,7 +899,8 @@ TEST(ModelFileTest, FailedSaveLeavesTheOldFileAndLogs) {
     std::fread(text, 1, sizeof text - 1, log);
     std::fclose(log);
     const std::string records(text);
-    EXPECT_NE(records.find("CKestruneModel::File_Save() :: failed [" + nowhere + "]"), std::string::npos);
+    EXPECT_NE(records.find("CKestruneModel::File_Save() :: failed [" + nowhere + "]"),
+              std::string::npos);
     EXPECT_EQ(records.find("points]"), std::string::npos);
 }
 
@@ -651,10 +919,14 @@ TEST(ModelFileTest, SuccessRecords) {
     std::fread(text, 1, sizeof text - 1, log);
     std::fclose(log);
     const std::string records(text);
-    EXPECT_NE(records.find("] CKestruneModel::File_Save() :: [" + path + "][4 points][2 triangles]\\cf0\\f1\\par"),
-              std::string::npos) << records;
-    EXPECT_NE(records.find("] CKestruneModel::File_Load() :: [" + path + "][4 points][2 triangles]\\cf0\\f1\\par"),
-              std::string::npos) << records;
+    EXPECT_NE(records.find("] CKestruneModel::File_Save() :: [" + path +
+                           "][4 points][2 triangles]\\cf0\\f1\\par"),
+              std::string::npos)
+        << records;
+    EXPECT_NE(records.find("] CKestruneModel::File_Load() :: [" + path +
+                           "][4 points][2 triangles]\\cf0\\f1\\par"),
+              std::string::npos)
+        << records;
     EXPECT_EQ(records.rfind(" \\cf1\\f0[", 0), 0u);
 }
 
