@@ -119,37 +119,53 @@ class Unsaved : public ::testing::Test {
 
 }  // namespace
 
-TEST_F(Unsaved, TitleStarSaveAndTheQuestionOnExit) {
+TEST_F(Unsaved, TitleStarSaveUndoAndTheQuestionOnExit) {
     if (!XdotoolAvailable()) GTEST_SKIP() << "xdotool is not installed";
     Frame f;
     ASSERT_TRUE(f.window.OpenFile(Name(file)));
     const QString clean = QStringLiteral("Vexmora 3D - ") + file;
     EXPECT_EQ(Title(f), clean);
+    auto key = [&](const char* keys) {
+        f.window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&f.window));
+        Xdo({"key", keys});
+    };
+    auto titleBecomes = [&](const QString& want) {
+        return QTest::qWaitFor([&] { return Title(f) == want; }, 5000);
+    };
 
-    Edit(f.state, 5);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return Title(f) == clean + "*"; }, 2000));
-    // Ctrl+S from the keyboard saves and clears the star.
-    f.window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&f.window));
-    Xdo({"key", "ctrl+s"});
-    EXPECT_TRUE(QTest::qWaitFor([&] { return Title(f) == clean; }, 5000));
+    // Delete from the keyboard: the star; Undo back to the opened version: no star.
+    f.state.pointState[0] = Selected;
+    key("Delete");
+    EXPECT_TRUE(titleBecomes(clean + "*"));
+    EXPECT_EQ(f.state.workingModel.Point_Get_Count(), 2);
+    key("ctrl+z");
+    EXPECT_TRUE(titleBecomes(clean));
+    EXPECT_EQ(f.state.workingModel.Point_Get_Count(), 3);
+
+    // Delete again and save with Ctrl+S: the star goes, the file has the edit.
+    f.state.pointState[0] = Selected;
+    key("Delete");
+    EXPECT_TRUE(titleBecomes(clean + "*"));
+    key("ctrl+s");
+    EXPECT_TRUE(titleBecomes(clean));
     const std::string saved = ReadFile(file);
     EXPECT_NE(saved, kModel);
 
-    // Back at the saved version (as Undo brings its revision back): the star goes.
-    const uint64_t savedRevision = f.state.documentRevision;
-    Edit(f.state, 6);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return Title(f) == clean + "*"; }, 2000));
-    f.state.documentRevision = savedRevision;
-    EXPECT_TRUE(QTest::qWaitFor([&] { return Title(f) == clean; }, 2000));
+    // A point added with a click in Add Points mode.
+    f.state.addPointsMode = 1;
+    const QPoint at = f.window.Canvas()->mapToGlobal(
+        QPoint(f.window.Canvas()->width() / 4 + 20, f.window.Canvas()->height() / 4));
+    Xdo({"mousemove", "--sync", QString::number(at.x()), QString::number(at.y())});
+    QTest::qWait(100);
+    Xdo({"click", "1"});
+    EXPECT_TRUE(titleBecomes(clean + "*"));
+    ASSERT_EQ(f.state.workingModel.Point_Get_Count(), 3);
 
     // Exit from the File menu asks; Escape is Cancel and the window stays.
-    Edit(f.state, 7);
     QString asked;
     Answer(&asked, [](QMessageBox*) { Xdo({"key", "Escape"}); });
-    f.window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&f.window));
-    Xdo({"key", "alt+f"});
+    key("alt+f");
     ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; }, 5000));
     Xdo({"key", "Up", "Return"});
     EXPECT_TRUE(QTest::qWaitFor([&] { return !asked.isEmpty(); }, 10000));
@@ -164,8 +180,9 @@ TEST_F(Unsaved, TitleStarSaveAndTheQuestionOnExit) {
     f.window.CommandAction(res::ID_EXIT)->trigger();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !f.window.isVisible(); }, 10000));
     EXPECT_FALSE(asked.isEmpty());
-    EXPECT_NE(ReadFile(file).find("\t7.000000 0.000000 0.000000\n"), std::string::npos)
-        << "the last edit was saved";
+    const std::string last = ReadFile(file);
+    EXPECT_NE(last, saved);
+    EXPECT_NE(last.find("0.5\n\n0 3 "), std::string::npos) << "the added point was saved";
 }
 
 TEST_F(Unsaved, CloseBoxAsksAndDiscardClosesWithoutSaving) {
