@@ -113,9 +113,11 @@ void OnFileNew(EditorContext& ctx) {
     // A new document has no file yet: Save must ask for one rather than overwrite the last file.
     s.currentFileName.clear();
     s.importedName.clear();
-    // Points and triangles added to the new document start Normal, not with the old states.
+    // Points and triangles added to the new document start Normal, not with the old states, and
+    // corners picked in the old document make no triangle in the new one.
     std::fill(s.pointState.begin(), s.pointState.end(), Normal);
     std::fill(s.triangleState.begin(), s.triangleState.end(), Normal);
+    s.pendingCornerCount = 0;
     s.MarkChanged();
     s.MarkSaved();
     UpdateTitle(ctx);
@@ -156,6 +158,7 @@ bool LoadDocument(EditorContext& ctx, const std::string& name, bool noteRecent) 
     ResetTextureMenus(ctx);
     std::fill(s.pointState.begin(), s.pointState.end(), Normal);
     std::fill(s.triangleState.begin(), s.triangleState.end(), Normal);
+    s.pendingCornerCount = 0;
 
     bool loaded = true;
     if (!s.workingModel.File_Load(name, ctx.engine)) {

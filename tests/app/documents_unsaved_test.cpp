@@ -203,15 +203,29 @@ TEST_F(UnsavedTest, RecoveredCopyOpensModifiedUnderItsOriginalName) {
     EXPECT_EQ(state.workingModel.Point_Get_Count(), 2);
 }
 
-TEST_F(UnsavedTest, NewClearsEveryElementState) {
-    for (const int32_t old : {Highlighted, Selected, SelectedHighlighted, Hidden}) {
-        SCOPED_TRACE(old);
-        std::fill(state.pointState.begin(), state.pointState.end(), old);
-        std::fill(state.triangleState.begin(), state.triangleState.end(), old);
-        OnFileNew(ctx);
-        const std::vector<int32_t> normalPoints(state.pointState.size(), Normal);
-        const std::vector<int32_t> normalTriangles(state.triangleState.size(), Normal);
-        EXPECT_EQ(state.pointState, normalPoints);
-        EXPECT_EQ(state.triangleState, normalTriangles);
+TEST_F(UnsavedTest, NewAndOpenClearEveryElementStateAndPickedCorner) {
+    struct Case {
+        const char* label;
+        std::function<void()> command;
+    };
+    const Case cases[] = {
+        {"new", [&] { OnFileNew(ctx); }},
+        {"open", [&] { ASSERT_TRUE(OpenDocument(ctx, file)); }},
+    };
+    for (const Case& c : cases) {
+        for (const int32_t old : {Highlighted, Selected, SelectedHighlighted, Hidden}) {
+            SCOPED_TRACE(std::string(c.label) + " " + std::to_string(old));
+            std::fill(state.pointState.begin(), state.pointState.end(), old);
+            std::fill(state.triangleState.begin(), state.triangleState.end(), old);
+            state.pendingCorners[0] = 0;
+            state.pendingCorners[1] = 1;
+            state.pendingCornerCount = 2;
+            c.command();
+            const std::vector<int32_t> normalPoints(state.pointState.size(), Normal);
+            const std::vector<int32_t> normalTriangles(state.triangleState.size(), Normal);
+            EXPECT_EQ(state.pointState, normalPoints);
+            EXPECT_EQ(state.triangleState, normalTriangles);
+            EXPECT_EQ(state.pendingCornerCount, 0);
+        }
     }
 }
