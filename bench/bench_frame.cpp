@@ -4,12 +4,20 @@
 // same GL state. Every timed frame ends with glFinish. Also timed alone: the frame's preparation
 // (display copy, turn, centres, hover) and the frame digest. Prints a summary with the ratios.
 //
+// Layered drawing, side by side with the full frame (the batched path, every view drawn from
+// scratch) in the same states: a hover step that changes one point's highlight, a step of a
+// rectangle drag that selects nothing new, a turn of the model (only the bottom-right view
+// changes), and a frame after an edit of the model, which redraws every view's kept picture. The
+// memory the kept pictures take is printed too.
+//
 // Run in a Release build with LIBGL_ALWAYS_SOFTWARE=1 (scripts/bench.sh does both).
 
 #include <GL/gl.h>
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <QColor>
+#include <QImage>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -28,9 +36,6 @@
 #include "support/gl_context.h"
 #include "support/recording_host.h"
 
-#include <QColor>
-#include <QImage>
-
 namespace {
 
 constexpr int kWidth = 1600;
@@ -44,15 +49,21 @@ HeadlessGL& Canvas() {
 
 enum class Modes { Default, Flat };  // Default: three wireframe views and a textured one
 enum class Path { Batched, PerTriangle, Bare, Prepare, Digest };
+enum class Step { Hover, Rectangle, Rotate, Edit };
 
 const char* Name(Modes m) { return m == Modes::Default ? "default" : "flat"; }
 const char* Name(Path p) {
     switch (p) {
-        case Path::Batched: return "batched";
-        case Path::PerTriangle: return "per-triangle";
-        case Path::Bare: return "bare";
-        case Path::Prepare: return "prepare";
-        case Path::Digest: return "digest";
+        case Path::Batched:
+            return "batched";
+        case Path::PerTriangle:
+            return "per-triangle";
+        case Path::Bare:
+            return "bare";
+        case Path::Prepare:
+            return "prepare";
+        case Path::Digest:
+            return "digest";
     }
     return "";
 }
@@ -97,7 +108,8 @@ struct Editor {
 std::string WriteTexture(const std::string& name, int shift) {
     QImage image(256, 256, QImage::Format_ARGB32);
     for (int y = 0; y < 256; ++y)
-        for (int x = 0; x < 256; ++x) image.setPixelColor(x, y, QColor((x + shift) % 256, y, (x ^ y) % 256));
+        for (int x = 0; x < 256; ++x)
+            image.setPixelColor(x, y, QColor((x + shift) % 256, y, (x ^ y) % 256));
     const std::string path = (std::filesystem::temp_directory_path() /
                               ("vexmora-bench-frame-" + std::to_string(::getpid()) + "-" + name))
                                  .string();
@@ -122,7 +134,8 @@ Arrays BuildArrays(const CKestruneModel& m, const EditorState& s) {
     for (size_t k = 0; k < m.points.size(); ++k) {
         const Vec3& p = m.points[k].position;
         const bool normal = s.pointState[k] == Normal;
-        a.markers.push_back({{p.x, p.y, p.z}, {normal ? 0.0f : 1.0f, normal ? 1.0f : 0.0f, normal ? 1.0f : 0.0f}});
+        a.markers.push_back(
+            {{p.x, p.y, p.z}, {normal ? 0.0f : 1.0f, normal ? 1.0f : 0.0f, normal ? 1.0f : 0.0f}});
     }
     return a;
 }
@@ -260,6 +273,20 @@ void PrepareOnly(Editor& e) {
     updateHover(s);
 }
 
+const char* Name(Step s) {
+    switch (s) {
+        case Step::Hover:
+            return "hover";
+        case Step::Rectangle:
+            return "rectangle";
+        case Step::Rotate:
+            return "rotate";
+        case Step::Edit:
+            return "edit";
+    }
+    return "";
+}
+
 struct Key {
     int triangles;
     Modes modes;
@@ -289,11 +316,21 @@ void BM_Frame(benchmark::State& st, int triangles, Modes modes, Path path) {
     for (auto _ : st) {
         const auto start = std::chrono::steady_clock::now();
         switch (path) {
-            case Path::Batched: repaint(e.win.Context(), DrawPath::Batched); break;
-            case Path::PerTriangle: repaint(e.win.Context(), DrawPath::PerTriangle); break;
-            case Path::Bare: BareFrame(e); break;
-            case Path::Prepare: PrepareOnly(e); break;
-            case Path::Digest: benchmark::DoNotOptimize(FrameDigest(e.win.Context())); break;
+            case Path::Batched:
+                repaint(e.win.Context(), DrawPath::Batched);
+                break;
+            case Path::PerTriangle:
+                repaint(e.win.Context(), DrawPath::PerTriangle);
+                break;
+            case Path::Bare:
+                BareFrame(e);
+                break;
+            case Path::Prepare:
+                PrepareOnly(e);
+                break;
+            case Path::Digest:
+                benchmark::DoNotOptimize(FrameDigest(e.win.Context()));
+                break;
         }
         glFinish();
         total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -304,21 +341,109 @@ void BM_Frame(benchmark::State& st, int triangles, Modes modes, Path path) {
     st.SetItemsProcessed(st.iterations() * triangles);
 }
 
+// One step of an interaction, then a frame, layered or full. The bottom-right view is zoomed
+// in so that the hover box holds one point of the grid: a hover step changes one highlight.
+struct StepKey {
+    int triangles;
+    Step step;
+    bool layered;
+    bool operator<(const StepKey& o) const {
+        return std::tie(triangles, step, layered) < std::tie(o.triangles, o.step, o.layered);
+    }
+};
+std::map<StepKey, double> g_stepSeconds;
+std::map<int, size_t> g_keptBytes;
+
+void BM_Step(benchmark::State& st, int triangles, Step step, bool layered) {
+    if (!Canvas().ok()) {
+        st.SkipWithError("no headless GL context");
+        return;
+    }
+    auto& slot = Editors()[{triangles, Modes::Default}];
+    if (!slot) slot = MakeEditor(triangles, Modes::Default);
+    Editor& e = *slot;
+    EditorState& s = e.state;
+    EditorContext& ctx = e.win.Context();
+    const DrawPath path = layered ? DrawPath::Layered : DrawPath::Batched;
+    const ViewportState savedView = s.viewports[BottomRight];
+    s.viewports[BottomRight].zoom = 0.4f;  // hover box 0.008 units: one grid point
+    const int n = static_cast<int>(std::sqrt(triangles / 2.0));
+    const size_t a = static_cast<size_t>((n / 2) * (n + 1) + n / 2), b = a + 3;
+    repaint(ctx, path);
+    const Vec3 pa = s.displayModel.points[a].position, pb = s.displayModel.points[b].position;
+    if (step == Step::Rectangle) {
+        s.rectSelecting = 1;
+        s.rectCornerA = Vec3(pa.x - 0.05f, pa.y + 0.05f, 0.0f);
+        s.rectCornerB = Vec3(pa.x + 0.05f, pa.y - 0.05f, 0.0f);
+    }
+    repaint(ctx, path);  // steady: the rectangle's selection made, the pictures kept
+    glFinish();
+    double total = 0.0;
+    int64_t frames = 0;
+    for (auto _ : st) {
+        const bool odd = frames % 2 == 1;
+        switch (step) {
+            case Step::Hover:
+                s.viewports[BottomRight].cursorModel = odd ? pa : pb;
+                break;
+            case Step::Rectangle:  // far less than the grid's spacing: nothing new inside
+                s.rectCornerB.x += odd ? -1e-5f : 1e-5f;
+                break;
+            case Step::Rotate:  // a Ctrl-drag turns the model in the bottom-right view only
+                s.displayRotation.y += odd ? -1.0f : 1.0f;
+                break;
+            case Step::Edit:
+                s.workingModel.points[a].position.z += odd ? -0.01f : 0.01f;
+                break;
+        }
+        const auto start = std::chrono::steady_clock::now();
+        repaint(ctx, path);
+        glFinish();
+        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        ++frames;
+    }
+    g_stepSeconds[{triangles, step, layered}] = total / static_cast<double>(frames);
+    if (layered) g_keptBytes[triangles] = KeptLayerBytes(ctx);
+    s.rectSelecting = 0;
+    s.viewports[BottomRight] = savedView;
+    st.counters["triangles"] = triangles;
+}
+
 void PrintSummary() {
     std::printf("\nFrame of four views at %dx%d (ms per frame)\n", kWidth, kHeight);
-    std::printf("%-9s %-8s %12s %12s %10s %10s %10s %14s %14s\n", "triangles", "modes", "per-triangle", "batched",
-                "bare", "prepare", "digest", "per-tri/batch", "batched/bare");
+    std::printf("%-9s %-8s %12s %12s %10s %10s %10s %14s %14s\n", "triangles", "modes",
+                "per-triangle", "batched", "bare", "prepare", "digest", "per-tri/batch",
+                "batched/bare");
     for (int triangles : {10000, 100000, 1000000})
         for (Modes modes : {Modes::Default, Modes::Flat}) {
             auto get = [&](Path p) {
                 auto it = g_seconds.find({triangles, modes, p});
                 return it == g_seconds.end() ? 0.0 : it->second * 1000.0;
             };
-            const double ref = get(Path::PerTriangle), batched = get(Path::Batched), bare = get(Path::Bare),
-                         prepare = get(Path::Prepare), digest = get(Path::Digest);
+            const double ref = get(Path::PerTriangle), batched = get(Path::Batched),
+                         bare = get(Path::Bare), prepare = get(Path::Prepare),
+                         digest = get(Path::Digest);
             if (batched == 0.0) continue;
-            std::printf("%-9d %-8s %12.1f %12.1f %10.1f %10.1f %10.1f %14.2f %14.2f\n", triangles, Name(modes), ref,
-                        batched, bare, prepare, digest, ref > 0 ? ref / batched : 0.0, bare > 0 ? batched / bare : 0.0);
+            std::printf("%-9d %-8s %12.1f %12.1f %10.1f %10.1f %10.1f %14.2f %14.2f\n", triangles,
+                        Name(modes), ref, batched, bare, prepare, digest,
+                        ref > 0 ? ref / batched : 0.0, bare > 0 ? batched / bare : 0.0);
+        }
+
+    std::printf(
+        "\nOne interaction step and its frame, layered against the full frame (ms per frame)\n");
+    std::printf("%-9s %-10s %12s %12s %10s %16s\n", "triangles", "step", "full", "layered",
+                "speed-up", "kept layers (MB)");
+    for (int triangles : {100000, 1000000})
+        for (Step step : {Step::Hover, Step::Rectangle, Step::Rotate, Step::Edit}) {
+            auto get = [&](bool layered) {
+                auto it = g_stepSeconds.find({triangles, step, layered});
+                return it == g_stepSeconds.end() ? 0.0 : it->second * 1000.0;
+            };
+            const double full = get(false), layered = get(true);
+            if (full == 0.0 && layered == 0.0) continue;
+            std::printf("%-9d %-10s %12.1f %12.1f %9.1fx %16.1f\n", triangles, Name(step), full,
+                        layered, layered > 0 ? full / layered : 0.0,
+                        g_keptBytes[triangles] / (1024.0 * 1024.0));
         }
 }
 
@@ -328,11 +453,25 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     for (int triangles : {10000, 100000, 1000000})
         for (Modes modes : {Modes::Default, Modes::Flat})
-            for (Path path : {Path::PerTriangle, Path::Batched, Path::Bare, Path::Prepare, Path::Digest}) {
-                const std::string name = std::string("Frame/") + Name(modes) + "/" + Name(path) + "/" +
-                                         std::to_string(triangles);
+            for (Path path :
+                 {Path::PerTriangle, Path::Batched, Path::Bare, Path::Prepare, Path::Digest}) {
+                const std::string name = std::string("Frame/") + Name(modes) + "/" + Name(path) +
+                                         "/" + std::to_string(triangles);
                 const int iterations = triangles >= 1000000 ? 2 : triangles >= 100000 ? 5 : 20;
                 benchmark::RegisterBenchmark(name.c_str(), BM_Frame, triangles, modes, path)
+                    ->Iterations(iterations)
+                    ->Unit(benchmark::kMillisecond)
+                    ->UseRealTime();
+            }
+    for (int triangles : {100000, 1000000})
+        for (Step step : {Step::Hover, Step::Rectangle, Step::Rotate, Step::Edit})
+            for (bool layered : {false, true}) {
+                const std::string name = std::string("Step/") + Name(step) + "/" +
+                                         (layered ? "layered" : "full") + "/" +
+                                         std::to_string(triangles);
+                const bool slow = !layered || step == Step::Edit || step == Step::Rotate;
+                const int iterations = slow ? (triangles >= 1000000 ? 2 : 5) : 20;
+                benchmark::RegisterBenchmark(name.c_str(), BM_Step, triangles, step, layered)
                     ->Iterations(iterations)
                     ->Unit(benchmark::kMillisecond)
                     ->UseRealTime();

@@ -38,7 +38,8 @@ std::vector<float>& PositionBuffer() {
 // A triangle that names a point outside the array is not drawn (nor does it bind its texture).
 inline bool CornersInRange(const MeshTriangle& t, size_t pointCount) {
     for (int k = 0; k < 3; ++k)
-        if (t.point_index[k] < 0 || static_cast<size_t>(t.point_index[k]) >= pointCount) return false;
+        if (t.point_index[k] < 0 || static_cast<size_t>(t.point_index[k]) >= pointCount)
+            return false;
     return true;
 }
 
@@ -72,6 +73,7 @@ void BatchDrawTriangles(const CKestruneModel& model, const TriangleFilter& filte
     // A run is a stretch of triangles drawn with one texture state: -1 untextured, else a slot.
     bool inRun = false;
     int32_t runTexture = -1;
+    bool stray = false;  // object 0 is bound while the engine names another current texture
     auto beginRun = [&](int32_t texture) {
         if (texture == -1) {
             glDisable(GL_TEXTURE_2D);
@@ -79,9 +81,11 @@ void BatchDrawTriangles(const CKestruneModel& model, const TriangleFilter& filte
         } else {
             glEnable(GL_TEXTURE_2D);
             const int current = engine.Texture_Get_Current();
-            if (current != texture || current == -1) {
+            if (stray || current != texture || current == -1) {
                 glBindTexture(GL_TEXTURE_2D, engine.Texture_Get_Data(texture));
                 engine.Texture_Set_Current(texture);
+                // A slot past the table binds object 0 but cannot become the current texture.
+                stray = texture < 0 || texture >= engine.Texture_Count();
             }
             glEnableClientState(GL_TEXTURE_COORD_ARRAY);
         }
@@ -120,6 +124,11 @@ void BatchDrawTriangles(const CKestruneModel& model, const TriangleFilter& filte
         }
     }
     DrawFaceChunk(out, count, inRun && runTexture != -1);
+    // Leave the binding as the engine's current texture says, so what the next view or frame
+    // shows does not depend on what was drawn before.
+    const int current = engine.Texture_Get_Current();
+    if (stray && current >= 0 && current < engine.Texture_Count())
+        glBindTexture(GL_TEXTURE_2D, engine.Texture_Get_Data(current));
 
     glDisableClientState(GL_TEXTURE_COORD_ARRAY);
     glDisableClientState(GL_COLOR_ARRAY);
@@ -128,18 +137,23 @@ void BatchDrawTriangles(const CKestruneModel& model, const TriangleFilter& filte
     glDisable(GL_BLEND);
 }
 
-void BatchDrawMarkers(const CKestruneModel& model, const std::vector<int32_t>& pointStates,
-                      const std::vector<int32_t>& triangleStates, bool points, bool triangles,
-                      bool mirrorY) {
-    if (!points && !triangles) return;
-    std::vector<MarkerVertex>& buffer = MarkerBuffer();
-    MarkerVertex* out = buffer.data();
-    size_t count = 0;
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glEnableClientState(GL_COLOR_ARRAY);
-    glVertexPointer(3, GL_FLOAT, sizeof(MarkerVertex), out->pos);
-    glColorPointer(3, GL_FLOAT, sizeof(MarkerVertex), out->col);
-    auto put = [&](int32_t state, float x, float y, float z) {
+namespace {
+
+// Fills and draws marker vertices in pieces; cyan for state 0, red otherwise.
+class MarkerSink {
+  public:
+    MarkerSink() : out(MarkerBuffer().data()) {
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glEnableClientState(GL_COLOR_ARRAY);
+        glVertexPointer(3, GL_FLOAT, sizeof(MarkerVertex), out->pos);
+        glColorPointer(3, GL_FLOAT, sizeof(MarkerVertex), out->col);
+    }
+    ~MarkerSink() {
+        if (count) glDrawArrays(GL_POINTS, 0, static_cast<GLsizei>(count));
+        glDisableClientState(GL_COLOR_ARRAY);
+        glDisableClientState(GL_VERTEX_ARRAY);
+    }
+    void Put(int32_t state, float x, float y, float z) {
         if (count == kChunkVertices) {
             glDrawArrays(GL_POINTS, 0, static_cast<GLsizei>(count));
             count = 0;
@@ -152,14 +166,27 @@ void BatchDrawMarkers(const CKestruneModel& model, const std::vector<int32_t>& p
         v.col[0] = normal ? 0.0f : 1.0f;
         v.col[1] = normal ? 1.0f : 0.0f;
         v.col[2] = normal ? 1.0f : 0.0f;
-    };
+    }
+
+  private:
+    MarkerVertex* out;
+    size_t count = 0;
+};
+
+}  // namespace
+
+void BatchDrawMarkers(const CKestruneModel& model, const std::vector<int32_t>& pointStates,
+                      const std::vector<int32_t>& triangleStates, bool points, bool triangles,
+                      bool mirrorY) {
+    if (!points && !triangles) return;
+    MarkerSink sink;
     if (points) {
         const float ySign = mirrorY ? -1.0f : 1.0f;
         for (size_t k = 0, n = model.points.size(); k < n; ++k) {
             const int32_t state = StateAt(pointStates, k);
             if (state == 4) continue;
             const Vec3& p = model.points[k].position;
-            put(state, p.x, ySign * p.y, p.z);
+            sink.Put(state, p.x, ySign * p.y, p.z);
         }
     }
     if (triangles) {
@@ -167,12 +194,30 @@ void BatchDrawMarkers(const CKestruneModel& model, const std::vector<int32_t>& p
             const int32_t state = StateAt(triangleStates, k);
             if (state == 4) continue;
             const Vec3& c = model.triangles[k].center;
-            put(state, c.x, c.y, c.z);
+            sink.Put(state, c.x, c.y, c.z);
         }
     }
-    if (count) glDrawArrays(GL_POINTS, 0, static_cast<GLsizei>(count));
-    glDisableClientState(GL_COLOR_ARRAY);
-    glDisableClientState(GL_VERTEX_ARRAY);
+}
+
+void BatchDrawMarkerSubset(const CKestruneModel& model, const std::vector<int32_t>& pointStates,
+                           const std::vector<int32_t>& triangleStates,
+                           const std::vector<uint32_t>& points,
+                           const std::vector<uint32_t>& triangles, bool mirrorY) {
+    if (points.empty() && triangles.empty()) return;
+    MarkerSink sink;
+    const float ySign = mirrorY ? -1.0f : 1.0f;
+    for (uint32_t k : points) {
+        const int32_t state = StateAt(pointStates, k);
+        if (state == 4 || k >= model.points.size()) continue;
+        const Vec3& p = model.points[k].position;
+        sink.Put(state, p.x, ySign * p.y, p.z);
+    }
+    for (uint32_t k : triangles) {
+        const int32_t state = StateAt(triangleStates, k);
+        if (state == 4 || k >= model.triangles.size()) continue;
+        const Vec3& c = model.triangles[k].center;
+        sink.Put(state, c.x, c.y, c.z);
+    }
 }
 
 void BatchDrawUVMarkers(const CKestruneModel& model, const std::vector<int32_t>& triangleStates) {

@@ -44,6 +44,13 @@ void BatchDrawMarkers(const CKestruneModel& model, const std::vector<int32_t>& p
                       const std::vector<int32_t>& triangleStates, bool points, bool triangles,
                       bool mirrorY);
 
+// The markers of the listed points and triangles only (ascending indexes), drawn as
+// BatchDrawMarkers draws them, in the same order.
+void BatchDrawMarkerSubset(const CKestruneModel& model, const std::vector<int32_t>& pointStates,
+                           const std::vector<int32_t>& triangleStates,
+                           const std::vector<uint32_t>& points,
+                           const std::vector<uint32_t>& triangles, bool mirrorY);
+
 // The texture coordinates (u, v, 0) of the three corners of every triangle whose state is
 // exactly 2, as points in the current colour.
 void BatchDrawUVMarkers(const CKestruneModel& model, const std::vector<int32_t>& triangleStates);

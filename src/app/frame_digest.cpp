@@ -2,6 +2,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "app/frame_layers.h"
 #include "app/renderer.h"
 
 namespace {
@@ -14,7 +15,7 @@ static_assert(sizeof(MeshTriangle) == 4 + 12 + 12 + 3 * 12 + 4 + 4 + 3 * 4);
 // A fast multiply-mix over 8-byte words in four independent lanes; not cryptographic, only a
 // change detector over a few hundred megabytes at most.
 class Digest {
-public:
+  public:
     void Bytes(const void* data, size_t size) {
         if (size == 0) return;
         const auto* p = static_cast<const unsigned char*>(data);
@@ -48,22 +49,52 @@ public:
         return h == 0 ? 1 : h;  // 0 stands for "no frame yet"
     }
 
-private:
+  private:
     static constexpr uint64_t kPrime = 0x9E3779B97F4A7C15ull;
     uint64_t lane[4] = {1, 2, 3, 4};
 };
 
 }  // namespace
 
-uint64_t FrameDigest(const EditorContext& ctx) {
-    const EditorState& s = ctx.state;
+uint64_t ModelDigest(const CKestruneModel& m) {
     Digest d;
-    const CKestruneModel& m = s.workingModel;
     d.Value(m.points.size());
     d.Bytes(m.points.data(), m.points.size() * sizeof(MeshPoint));
     d.Value(m.triangles.size());
     d.Bytes(m.triangles.data(), m.triangles.size() * sizeof(MeshTriangle));
     d.Vector(m.pivot);
+    return d.Result();
+}
+
+namespace {
+
+// The texture table as drawing sees it: names and GL objects (a reload makes a new object).
+void TextureTable(Digest& d, CKestruneWindow& engine) {
+    const int textures = engine.Texture_Count();
+    d.Value(textures);
+    for (int i = 0; i < textures; ++i) {
+        const std::string name = engine.Texture_Get_Name(i);
+        d.Value(name.size());
+        d.Bytes(name.data(), name.size());
+        d.Value(engine.Texture_Get_Data(i));
+    }
+}
+
+void Canvas(Digest& d, const EditorState& s) {
+    d.Value(s.viewports[Window].right);
+    d.Value(s.viewports[Window].bottom);
+    d.Value(s.statusBarHeight);
+    d.Value(s.osName.size());
+    d.Bytes(s.osName.data(), s.osName.size());
+}
+
+}  // namespace
+
+uint64_t FrameDigestFrom(const EditorContext& ctx, uint64_t workingDigest) {
+    const EditorState& s = ctx.state;
+    Digest d;
+    d.Value(workingDigest);
+    const CKestruneModel& m = s.workingModel;
     const size_t points = std::min(m.points.size(), s.pointState.size());
     const size_t triangles = std::min(m.triangles.size(), s.triangleState.size());
     d.Bytes(s.pointState.data(), points * sizeof(int32_t));
@@ -92,15 +123,50 @@ uint64_t FrameDigest(const EditorContext& ctx) {
     d.Value(s.statusBarHeight);
     d.Bytes(s.osName.data(), s.osName.size());
     // The texture table: a load resets the current texture, a removal changes the count.
-    CKestruneWindow& engine = ctx.engine;
-    const int textures = engine.Texture_Count();
-    d.Value(textures);
-    d.Value(engine.Texture_Get_Current());
-    for (int i = 0; i < textures; ++i) {
-        const std::string name = engine.Texture_Get_Name(i);
-        d.Bytes(name.data(), name.size());
-        d.Value(engine.Texture_Get_Data(i));
-    }
+    TextureTable(d, ctx.engine);
+    d.Value(ctx.engine.Texture_Get_Current());
+    return d.Result();
+}
+
+uint64_t FrameDigest(const EditorContext& ctx) {
+    return FrameDigestFrom(ctx, ModelDigest(ctx.state.workingModel));
+}
+
+LayerInputs ComputeLayerInputs(const EditorContext& ctx, uint64_t workingDigest) {
+    const EditorState& s = ctx.state;
+    Digest d;
+    d.Value(workingDigest);
+    Canvas(d, s);
+    d.Value(s.editTextureMode);
+    d.Value(s.checkMeshesMode);
+    d.Value(s.checkedGroup);
+    // Which triangles are hidden: the only element state the model drawing reads.
+    const size_t triangles = std::min(s.workingModel.triangles.size(), s.triangleState.size());
+    for (size_t k = 0; k < triangles; ++k)
+        if (s.triangleState[k] == Hidden) d.Value(k);
+    d.Value(triangles);
+    TextureTable(d, ctx.engine);
+    LayerInputs inputs;
+    inputs.common = d.Result();
+    Digest shown;
+    shown.Value(workingDigest);
+    shown.Vector(s.displayRotation);
+    inputs.display = shown.Result();
+    return inputs;
+}
+
+uint64_t ViewLayerKey(const EditorContext& ctx, const LayerInputs& inputs, int index) {
+    const ViewportState& v = ctx.state.viewports[index];
+    Digest d;
+    d.Value(inputs.common);
+    d.Value(index);
+    if (index == BottomRight) d.Value(inputs.display);
+    d.Value(v.showPoints);
+    d.Value(v.showTriangles);
+    d.Value(v.zoom);
+    d.Vector(v.pan);
+    d.Vector(v.rotation);
+    d.Value(v.renderMode);
     return d.Result();
 }
 

@@ -2,9 +2,12 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "app/batched_draw.h"
+#include "app/frame_layers.h"
 #include "app/viewports.h"
 #include "edit/selection.h"
 #include "engine/model_draw.h"
@@ -39,11 +42,12 @@ void DrawEachTriangle(EditorContext& ctx, const CKestruneModel& model, const Tri
     }
 }
 
-void ModelByMode(EditorContext& ctx, CKestruneModel& model, int index, DrawPath path, bool mirrorY) {
+void ModelByMode(EditorContext& ctx, CKestruneModel& model, int index, DrawPath path,
+                 bool mirrorY) {
     EditorState& s = ctx.state;
     const ViewportState& v = s.viewports[index];
     const TriangleFilter filter{s.triangleState, s.checkMeshesMode, s.checkedGroup};
-    const bool batched = path == DrawPath::Batched;
+    const bool batched = path != DrawPath::PerTriangle;
 
     if (v.renderMode == Flat || ctx.engine.Texture_Count() == 0) {
         // White front faces, grey back faces, black edges.
@@ -58,7 +62,8 @@ void ModelByMode(EditorContext& ctx, CKestruneModel& model, int index, DrawPath 
             glPolygonMode(GL_FRONT, pass.front);
             glPolygonMode(GL_BACK, pass.back);
             if (batched) {
-                BatchDrawTriangles(model, filter, FaceTexturing::Off, pass.colour, mirrorY, ctx.engine);
+                BatchDrawTriangles(model, filter, FaceTexturing::Off, pass.colour, mirrorY,
+                                   ctx.engine);
             } else {
                 SetPointColours(model, *pass.colour);
                 DrawEachTriangle(ctx, model, filter, false);
@@ -68,7 +73,8 @@ void ModelByMode(EditorContext& ctx, CKestruneModel& model, int index, DrawPath 
         if (batched) SetPointColours(model, s.colourBlack);
     } else if (v.renderMode == Texture) {
         if (batched)
-            BatchDrawTriangles(model, filter, FaceTexturing::PerTriangle, nullptr, mirrorY, ctx.engine);
+            BatchDrawTriangles(model, filter, FaceTexturing::PerTriangle, nullptr, mirrorY,
+                               ctx.engine);
         else
             DrawEachTriangle(ctx, model, filter, true);
     } else {
@@ -81,7 +87,8 @@ void ModelByMode(EditorContext& ctx, CKestruneModel& model, int index, DrawPath 
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
 }
 
-void PointMarkers(EditorContext& ctx, CKestruneModel& model, int index, DrawPath path, bool mirrorY) {
+void PointMarkers(EditorContext& ctx, CKestruneModel& model, int index, DrawPath path,
+                  bool mirrorY) {
     EditorState& s = ctx.state;
     const ViewportState& v = s.viewports[index];
     const bool points = v.showPoints == 1 && s.checkMeshesMode == 0;
@@ -91,15 +98,17 @@ void PointMarkers(EditorContext& ctx, CKestruneModel& model, int index, DrawPath
     glPolygonMode(GL_FRONT, GL_POINT);
     glPolygonMode(GL_BACK, GL_POINT);
     glDisable(GL_TEXTURE_2D);
-    if (path == DrawPath::Batched) {
+    if (path != DrawPath::PerTriangle) {
         BatchDrawMarkers(model, s.pointState, s.triangleState, points, triangles, mirrorY);
     } else {
         glBegin(GL_POINTS);
         if (points) {
             for (size_t k = 0; k < model.points.size(); ++k) {
                 const int32_t state = StateAt(s.pointState, k);
-                if (state == 0) glColor3f(0.0f, 1.0f, 1.0f);
-                else glColor3f(1.0f, 0.0f, 0.0f);
+                if (state == 0)
+                    glColor3f(0.0f, 1.0f, 1.0f);
+                else
+                    glColor3f(1.0f, 0.0f, 0.0f);
                 const Vec3& p = model.points[k].position;
                 if (state != Hidden) glVertex3f(p.x, p.y, p.z);
             }
@@ -107,8 +116,10 @@ void PointMarkers(EditorContext& ctx, CKestruneModel& model, int index, DrawPath
         if (triangles) {
             for (size_t k = 0; k < model.triangles.size(); ++k) {
                 const int32_t state = StateAt(s.triangleState, k);
-                if (state == 0) glColor3f(0.0f, 1.0f, 1.0f);
-                else glColor3f(1.0f, 0.0f, 0.0f);
+                if (state == 0)
+                    glColor3f(0.0f, 1.0f, 1.0f);
+                else
+                    glColor3f(1.0f, 0.0f, 0.0f);
                 const Vec3& c = model.triangles[k].center;
                 if (state != Hidden) glVertex3f(c.x, c.y, c.z);
             }
@@ -154,14 +165,15 @@ void TextureUVs(EditorContext& ctx, DrawPath path) {
     glPolygonMode(GL_BACK, GL_POINT);
     glDisable(GL_TEXTURE_2D);
     glColor3f(1.0f, 0.0f, 0.0f);
-    if (path == DrawPath::Batched) {
+    if (path != DrawPath::PerTriangle) {
         BatchDrawUVMarkers(s.workingModel, s.triangleState);
     } else {
         glBegin(GL_POINTS);
         const auto& triangles = s.workingModel.triangles;
         for (size_t i = 0; i < triangles.size(); ++i) {
             if (StateAt(s.triangleState, i) != Selected) continue;
-            for (int k = 0; k < 3; ++k) glVertex3f(triangles[i].uv[k].x, triangles[i].uv[k].y, 0.0f);
+            for (int k = 0; k < 3; ++k)
+                glVertex3f(triangles[i].uv[k].x, triangles[i].uv[k].y, 0.0f);
         }
         glEnd();
     }
@@ -222,26 +234,38 @@ struct AxisLabel {
 
 const AxisLabel& AxisLabelOf(int index) {
     static const AxisLabel kLabels[3] = {
-        {false, true,
+        {false,
+         true,
          {
-             {0.05f, -0.08f, 0.26f, -0.08f}, {0.08f, -0.05f, 0.08f, -0.26f},  // strokes
-             {0.29f, -0.05f, 0.33f, -0.11f}, {0.33f, -0.05f, 0.29f, -0.11f},  // X
-             {0.06f, -0.29f, 0.10f, -0.29f}, {0.10f, -0.29f, 0.06f, -0.35f},  // Z
+             {0.05f, -0.08f, 0.26f, -0.08f},
+             {0.08f, -0.05f, 0.08f, -0.26f},  // strokes
+             {0.29f, -0.05f, 0.33f, -0.11f},
+             {0.33f, -0.05f, 0.29f, -0.11f},  // X
+             {0.06f, -0.29f, 0.10f, -0.29f},
+             {0.10f, -0.29f, 0.06f, -0.35f},  // Z
              {0.06f, -0.35f, 0.10f, -0.35f},
          }},
-        {true, true,
+        {true,
+         true,
          {
-             {-0.05f, -0.08f, -0.26f, -0.08f}, {-0.08f, -0.05f, -0.08f, -0.26f},  // strokes
-             {-0.33f, -0.05f, -0.29f, -0.11f}, {-0.29f, -0.05f, -0.33f, -0.11f},  // X
-             {-0.10f, -0.29f, -0.08f, -0.32f}, {-0.06f, -0.29f, -0.08f, -0.32f},  // Y
+             {-0.05f, -0.08f, -0.26f, -0.08f},
+             {-0.08f, -0.05f, -0.08f, -0.26f},  // strokes
+             {-0.33f, -0.05f, -0.29f, -0.11f},
+             {-0.29f, -0.05f, -0.33f, -0.11f},  // X
+             {-0.10f, -0.29f, -0.08f, -0.32f},
+             {-0.06f, -0.29f, -0.08f, -0.32f},  // Y
              {-0.08f, -0.32f, -0.08f, -0.35f},
          }},
-        {false, false,
+        {false,
+         false,
          {
-             {0.05f, 0.08f, 0.26f, 0.08f}, {0.08f, 0.05f, 0.08f, 0.26f},  // strokes
-             {0.29f, 0.11f, 0.31f, 0.08f}, {0.33f, 0.11f, 0.31f, 0.08f},  // Y
+             {0.05f, 0.08f, 0.26f, 0.08f},
+             {0.08f, 0.05f, 0.08f, 0.26f},  // strokes
+             {0.29f, 0.11f, 0.31f, 0.08f},
+             {0.33f, 0.11f, 0.31f, 0.08f},  // Y
              {0.31f, 0.08f, 0.31f, 0.05f},
-             {0.06f, 0.35f, 0.10f, 0.35f}, {0.10f, 0.35f, 0.06f, 0.29f},  // Z
+             {0.06f, 0.35f, 0.10f, 0.35f},
+             {0.10f, 0.35f, 0.06f, 0.29f},  // Z
              {0.06f, 0.29f, 0.10f, 0.29f},
          }},
     };
@@ -277,7 +301,376 @@ void DrawAxisLabels(const EditorState& s, int index) {
 
 }  // namespace
 
-void repaint(EditorContext& ctx) { repaint(ctx, DrawPath::Batched); }
+namespace {
+
+// More changed markers than this in one frame: drawing the views in full is about as cheap.
+constexpr size_t kMaxRecoloured = 8192;
+// A 6-pixel marker covers the pixels whose centres lie within 3 of its own: the box a changed
+// marker is redrawn in, and how far outside a box another marker may lie and still reach into
+// it, each with a pixel to spare for rounding.
+constexpr int kBoxHalf = 4;
+constexpr int kReach = 4;
+
+// What the layered frame found out before drawing the views.
+struct LayeredFrame {
+    LayerInputs inputs;
+    bool redrawAll = false;                   // no kept picture may be used this frame
+    std::vector<uint32_t> points, triangles;  // markers whose colour changed since the last frame
+    bool white = false;  // every point colour of both models is already colourWhite
+};
+
+// Marker classes now against those the kept pictures show: the changed ones are listed; a
+// marker that appears or disappears (hidden) needs the model under it, so all views redraw.
+// Kinds of marker no view shows are only brought up to date (the hover marks triangle centres
+// whether or not they are shown).
+void CompareMarkers(FrameLayers& layers, const EditorState& s, LayeredFrame& f) {
+    const size_t np = s.workingModel.points.size(), nt = s.workingModel.triangles.size();
+    auto classOf = [](const std::vector<int32_t>& states, size_t k) {
+        return MarkerClass(k < states.size() ? states[k] : Normal);
+    };
+    bool pointsShown = false, trianglesShown = false;
+    for (int i = TopLeft; i <= BottomRight; ++i) {
+        if (i == TopLeft && s.editTextureMode != 0) continue;
+        pointsShown |= s.viewports[i].showPoints == 1 && s.checkMeshesMode == 0;
+        trianglesShown |= s.viewports[i].showTriangles == 1 && s.checkMeshesMode == 0;
+    }
+    const bool comparable = layers.classesValid && layers.pointClasses.size() == np &&
+                            layers.triangleClasses.size() == nt;
+    if (!comparable) f.redrawAll = true;
+    layers.pointClasses.resize(np);
+    layers.triangleClasses.resize(nt);
+    auto compare = [&](std::vector<uint8_t>& kept, const std::vector<int32_t>& states, size_t n,
+                       bool shown, std::vector<uint32_t>& changed) {
+        for (size_t k = 0; k < n; ++k) {
+            const uint8_t now = classOf(states, k);
+            const uint8_t was = kept[k];
+            if (now == was) continue;
+            kept[k] = now;
+            if (!shown || f.redrawAll) continue;
+            if (now == 2 || was == 2) f.redrawAll = true;
+            if (changed.size() <= kMaxRecoloured) changed.push_back(static_cast<uint32_t>(k));
+        }
+    };
+    compare(layers.pointClasses, s.pointState, np, pointsShown, f.points);
+    compare(layers.triangleClasses, s.triangleState, nt, trianglesShown, f.triangles);
+    if (f.points.size() + f.triangles.size() > kMaxRecoloured) f.redrawAll = true;
+    layers.classesValid = true;
+}
+
+// Window position of a model-space vertex under the current matrices and view rectangle.
+struct Projector {
+    double m[16];
+    double x0, y0, w, h;
+    Projector(const ViewRect& r) : x0(r.x0), y0(r.y0), w(r.x1 - r.x0), h(r.y1 - r.y0) {
+        double mv[16], pr[16];
+        glGetDoublev(GL_MODELVIEW_MATRIX, mv);
+        glGetDoublev(GL_PROJECTION_MATRIX, pr);
+        for (int c = 0; c < 4; ++c)
+            for (int r2 = 0; r2 < 4; ++r2) {
+                double sum = 0;
+                for (int k = 0; k < 4; ++k) sum += pr[k * 4 + r2] * mv[c * 4 + k];
+                m[c * 4 + r2] = sum;
+            }
+    }
+    void operator()(float px, float py, float pz, double& wx, double& wy) const {
+        // The views' projections are orthographic: no division by w.
+        const double cx = m[0] * px + m[4] * py + m[8] * pz + m[12];
+        const double cy = m[1] * px + m[5] * py + m[9] * pz + m[13];
+        wx = x0 + (cx + 1.0) * 0.5 * w;
+        wy = y0 + (cy + 1.0) * 0.5 * h;
+    }
+};
+
+struct Box {
+    int x0, y0, x1, y1;  // inclusive pixels
+};
+
+// Redraws, on the kept picture just copied back, the markers whose colour changed. Each changed
+// marker's box is redrawn with the scissor on it: every marker that reaches into the box, in
+// the order the full drawing uses, with the depth test against the kept depth. Exactly the
+// fragments that won there before win again, now in their new colours. False when nothing in
+// this view changed.
+bool RecolourMarkers(EditorContext& ctx, const CKestruneModel& model, int index, bool mirrorY,
+                     const LayeredFrame& f, const ViewRect& rect, std::vector<ViewRect>& redrawn) {
+    const EditorState& s = ctx.state;
+    const ViewportState& v = s.viewports[index];
+    const bool points = v.showPoints == 1 && s.checkMeshesMode == 0;
+    const bool triangles = v.showTriangles == 1 && s.checkMeshesMode == 0;
+    if ((!points || f.points.empty()) && (!triangles || f.triangles.empty())) return false;
+
+    const Projector project(rect);
+    const float ySign = mirrorY ? -1.0f : 1.0f;
+    auto pointAt = [&](uint32_t k, double& x, double& y) {
+        const Vec3& p = model.points[k].position;
+        project(p.x, ySign * p.y, p.z, x, y);
+    };
+    auto centreAt = [&](uint32_t k, double& x, double& y) {
+        const Vec3& c = model.triangles[k].center;
+        project(c.x, c.y, c.z, x, y);
+    };
+
+    std::vector<Box> boxes;
+    auto addBox = [&](double x, double y) {
+        if (!std::isfinite(x) || !std::isfinite(y)) return;
+        const double fx = std::floor(x), fy = std::floor(y);
+        if (fx < rect.x0 - kReach || fx > rect.x1 + kReach || fy < rect.y0 - kReach ||
+            fy > rect.y1 + kReach)
+            return;
+        Box b{static_cast<int>(fx) - kBoxHalf, static_cast<int>(fy) - kBoxHalf,
+              static_cast<int>(fx) + kBoxHalf, static_cast<int>(fy) + kBoxHalf};
+        b.x0 = std::max(b.x0, rect.x0);
+        b.y0 = std::max(b.y0, rect.y0);
+        b.x1 = std::min(b.x1, rect.x1 - 1);
+        b.y1 = std::min(b.y1, rect.y1 - 1);
+        if (b.x0 <= b.x1 && b.y0 <= b.y1) boxes.push_back(b);
+    };
+    double x, y;
+    if (points)
+        for (uint32_t k : f.points)
+            if (k < model.points.size()) {
+                pointAt(k, x, y);
+                addBox(x, y);
+            }
+    if (triangles)
+        for (uint32_t k : f.triangles)
+            if (k < model.triangles.size()) {
+                centreAt(k, x, y);
+                addBox(x, y);
+            }
+    if (boxes.empty()) return false;
+    // Boxes that overlap or touch are redrawn as one: each pixel then sees its markers once.
+    // A hover over a dense mesh changes hundreds of neighbouring markers; they become a few boxes.
+    {
+        auto touch = [](const Box& a, const Box& b) {
+            return a.x0 <= b.x1 + 1 && b.x0 <= a.x1 + 1 && a.y0 <= b.y1 + 1 && b.y0 <= a.y1 + 1;
+        };
+        std::vector<Box> merged;
+        for (Box b : boxes) {
+            for (size_t i = 0; i < merged.size();) {
+                if (!touch(merged[i], b)) {
+                    ++i;
+                    continue;
+                }
+                const Box& m = merged[i];
+                b = {std::min(b.x0, m.x0), std::min(b.y0, m.y0), std::max(b.x1, m.x1),
+                     std::max(b.y1, m.y1)};
+                merged[i] = merged.back();
+                merged.pop_back();
+                i = 0;  // the grown box may now touch one passed over
+            }
+            merged.push_back(b);
+        }
+        boxes.swap(merged);
+    }
+    // Cells of 16 pixels over the rectangle and the reach around it, marked where some box
+    // could be touched: one pass over the markers finds the few that matter.
+    constexpr int kCell = 16;
+    const int gx0 = rect.x0 - kReach, gy0 = rect.y0 - kReach;
+    const int cols = (rect.x1 - rect.x0 + 2 * kReach) / kCell + 1;
+    const int rows = (rect.y1 - rect.y0 + 2 * kReach) / kCell + 1;
+    std::vector<uint8_t> marked(static_cast<size_t>(cols) * rows, 0);
+    for (const Box& b : boxes) {
+        const int c0 = std::max(0, (b.x0 - kReach - gx0) / kCell);
+        const int c1 = std::min(cols - 1, (b.x1 + 1 + kReach - gx0) / kCell);
+        const int r0 = std::max(0, (b.y0 - kReach - gy0) / kCell);
+        const int r1 = std::min(rows - 1, (b.y1 + 1 + kReach - gy0) / kCell);
+        for (int r = r0; r <= r1; ++r)
+            for (int c = c0; c <= c1; ++c) marked[static_cast<size_t>(r) * cols + c] = 1;
+    }
+    // Markers outside the boxes' common bounds and reach are passed over at once.
+    double bx0 = rect.x1, by0 = rect.y1, bx1 = rect.x0, by1 = rect.y0;
+    for (const Box& b : boxes) {
+        bx0 = std::min<double>(bx0, b.x0 - kReach);
+        by0 = std::min<double>(by0, b.y0 - kReach);
+        bx1 = std::max<double>(bx1, b.x1 + 1 + kReach);
+        by1 = std::max<double>(by1, b.y1 + 1 + kReach);
+    }
+    struct Candidate {
+        uint32_t index;
+        float x, y;
+    };
+    std::vector<Candidate> nearPoints, nearCentres;
+    auto consider = [&](uint32_t k, double cx, double cy, std::vector<Candidate>& out) {
+        if (!(cx >= bx0 && cx <= bx1 && cy >= by0 && cy <= by1)) return;
+        const double c = std::floor((cx - gx0) / kCell), r = std::floor((cy - gy0) / kCell);
+        if (c >= cols || r >= rows) return;
+        if (marked[static_cast<size_t>(r) * cols + static_cast<size_t>(c)])
+            out.push_back({k, static_cast<float>(cx), static_cast<float>(cy)});
+    };
+    const std::vector<int32_t>& ps = s.pointState;
+    const std::vector<int32_t>& ts = s.triangleState;
+    if (points)
+        for (uint32_t k = 0, n = static_cast<uint32_t>(model.points.size()); k < n; ++k) {
+            if (k < ps.size() && ps[k] == Hidden) continue;
+            pointAt(k, x, y);
+            consider(k, x, y, nearPoints);
+        }
+    if (triangles)
+        for (uint32_t k = 0, n = static_cast<uint32_t>(model.triangles.size()); k < n; ++k) {
+            if (k < ts.size() && ts[k] == Hidden) continue;
+            centreAt(k, x, y);
+            consider(k, x, y, nearCentres);
+        }
+
+    glPointSize(6.0f);
+    glPolygonMode(GL_FRONT, GL_POINT);
+    glPolygonMode(GL_BACK, GL_POINT);
+    glDisable(GL_TEXTURE_2D);
+    std::vector<uint32_t> boxPoints, boxCentres;
+    auto reaches = [](const Candidate& c, const Box& b) {
+        return c.x >= b.x0 - kReach && c.x <= b.x1 + 1 + kReach && c.y >= b.y0 - kReach &&
+               c.y <= b.y1 + 1 + kReach;
+    };
+    for (const Box& b : boxes) {
+        boxPoints.clear();
+        boxCentres.clear();
+        for (const Candidate& c : nearPoints)
+            if (reaches(c, b)) boxPoints.push_back(c.index);
+        for (const Candidate& c : nearCentres)
+            if (reaches(c, b)) boxCentres.push_back(c.index);
+        glScissor(b.x0, b.y0, b.x1 - b.x0 + 1, b.y1 - b.y0 + 1);
+        BatchDrawMarkerSubset(model, ps, ts, boxPoints, boxCentres, mirrorY);
+    }
+    glScissor(rect.x0, rect.y0, rect.x1 - rect.x0, rect.y1 - rect.y0);
+    glEnable(GL_TEXTURE_2D);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    for (const Box& b : boxes) redrawn.push_back({b.x0, b.y0, b.x1 + 1, b.y1 + 1});
+    return true;
+}
+
+void MakeColoursWhite(EditorState& s, LayeredFrame& f) {
+    if (f.white) return;
+    SetPointColours(s.workingModel, s.colourWhite);
+    SetPointColours(s.displayModel, s.colourWhite);
+    f.white = true;
+}
+
+void ScissorToView(const EditorState& s, int index);
+
+// What layoutViewport does but the clear: the kept picture about to be copied back covers
+// every pixel of the view's rectangle, colour, depth and stencil.
+void LayoutKeptViewport(EditorState& s, int index) {
+    ComputeExtents(s, index);
+    const ViewportState& v = s.viewports[index];
+    glClearColor(0.0f, 0.0f, 0.0f, 0.5f);
+    const ViewRect r = CanvasRectangle(s, index);
+    glViewport(r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(v.left, v.right, v.bottom, v.top, -1000.0, 1000.0);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+}
+
+void DrawViewportLayered(EditorContext& ctx, int index, FrameLayers& layers, LayeredFrame& f) {
+    EditorState& s = ctx.state;
+    const ViewportState& v = s.viewports[index];
+    const ViewRect rect = CanvasRectangle(s, index);
+    if (index == TopLeft && s.editTextureMode != 0) {
+        // A quad and the selected triangles' texture coordinates: cheap, drawn every time.
+        layoutViewport(s, index);
+        ScissorToView(s, index);
+        layers.Forget(index);
+        DrawEditTextureView(ctx, DrawPath::Batched);
+        DrawAxisLabels(s, index);
+        ++layers.viewsRedrawn;
+        return;
+    }
+    const uint64_t key = ViewLayerKey(ctx, f.inputs, index);
+    const bool kept = !f.redrawAll && layers.Has(index, rect, key);
+    if (kept) {
+        LayoutKeptViewport(s, index);
+    } else {
+        layoutViewport(s, index);
+    }
+    ScissorToView(s, index);
+    if (index == BottomRight) glLoadIdentity();
+    ApplyCamera(v);
+    CKestruneModel& model = index == BottomRight ? s.displayModel : s.workingModel;
+    const bool mirror = index == BottomLeft;
+    if (kept && layers.Restore(index, rect, key)) {
+        std::vector<ViewRect> redrawn;
+        if (RecolourMarkers(ctx, model, index, mirror, f, rect, redrawn))
+            layers.Update(index, rect, redrawn);
+        // The point colours the full drawing of this view would leave behind.
+        MakeColoursWhite(s, f);
+    } else {
+        if (kept) {
+            // The copy failed: the clear layoutViewport would have made, then the full drawing.
+            glClearColor(0.0f, 0.5f, 0.5f, 1.0f);
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            glClearColor(0.0f, 0.0f, 0.0f, 0.5f);
+        }
+        ModelByMode(ctx, model, index, DrawPath::Batched, mirror);
+        PointMarkers(ctx, model, index, DrawPath::Batched, mirror);
+        f.white = true;
+        layers.Capture(index, rect, key);
+        ++layers.viewsRedrawn;
+    }
+    if (index == BottomRight && s.rectSelecting == 1) DrawSelectionRectangle(s);
+    DrawAxisLabels(s, index);
+}
+
+// Each view draws only inside its own rectangle: a 6-pixel marker or an edge line at a view's
+// border would otherwise reach into the neighbouring view or the separator lines.
+void ScissorToView(const EditorState& s, int index) {
+    const ViewRect r = CanvasRectangle(s, index);
+    if (r.x1 < r.x0 || r.y1 < r.y0) return;
+    glScissor(r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0);
+    glEnable(GL_SCISSOR_TEST);
+}
+
+void PrepareDisplayModel(EditorState& s) {
+    s.displayModel.Copy_From(s.workingModel);
+    s.displayModel.Rotate_Z(s.displayRotation.y);
+    s.displayModel.Rotate_X(s.displayRotation.x);
+    s.displayModel.Update_Centers();
+}
+
+void RepaintLayered(EditorContext& ctx) {
+    EditorState& s = ctx.state;
+    const uint64_t working = ModelDigest(s.workingModel);
+    s.lastFrameDigest = FrameDigestFrom(ctx, working);
+    FrameLayers& layers = LayersOf(s);
+    LayeredFrame f;
+    f.inputs = ComputeLayerInputs(ctx, working);
+
+    // The turned copy depends on the working model and the turn only; it is made again when
+    // either changed or when anything else touched it since the last frame.
+    const bool keepDisplay = layers.displayValid && layers.displaySource == f.inputs.display &&
+                             ModelDigest(s.displayModel) == layers.displayDigest;
+    if (!keepDisplay) PrepareDisplayModel(s);
+    updateHover(s);
+
+    const bool usable = layers.Begin();
+    if (usable) {
+        CompareMarkers(layers, s, f);
+    } else {
+        layers.ForgetAll();
+        f.redrawAll = true;
+    }
+    layers.viewsRedrawn = usable ? 0 : 4;
+    for (int index = TopLeft; index <= BottomRight; ++index) {
+        if (usable) {
+            DrawViewportLayered(ctx, index, layers, f);
+        } else {
+            layoutViewport(s, index);
+            ScissorToView(s, index);
+            drawViewport(ctx, index, DrawPath::Batched);
+        }
+        glDisable(GL_SCISSOR_TEST);
+    }
+    if (usable) layers.End();
+    if (!keepDisplay) {
+        layers.displaySource = f.inputs.display;
+        layers.displayDigest = ModelDigest(s.displayModel);
+        layers.displayValid = true;
+    }
+}
+
+}  // namespace
+
+void repaint(EditorContext& ctx) { repaint(ctx, DrawPath::Layered); }
 void drawViewport(EditorContext& ctx, int index) { drawViewport(ctx, index, DrawPath::Batched); }
 void drawModelByMode(EditorContext& ctx, CKestruneModel& model, int index) {
     drawModelByMode(ctx, model, index, DrawPath::Batched);
@@ -290,17 +683,30 @@ void drawTextureUVs(EditorContext& ctx) { drawTextureUVs(ctx, DrawPath::Batched)
 void repaint(EditorContext& ctx, DrawPath path) {
     EditorState& s = ctx.state;
     if (DrawingAreaEmpty(s)) return;
+    if (path == DrawPath::Layered) {
+        RepaintLayered(ctx);
+        return;
+    }
     s.lastFrameDigest = FrameDigest(ctx);
-    s.displayModel.Copy_From(s.workingModel);
-    s.displayModel.Rotate_Z(s.displayRotation.y);
-    s.displayModel.Rotate_X(s.displayRotation.x);
-    s.displayModel.Update_Centers();
+    PrepareDisplayModel(s);
     updateHover(s);
     for (int index = TopLeft; index <= BottomRight; ++index) {
         layoutViewport(s, index);
+        ScissorToView(s, index);
         drawViewport(ctx, index, path);
+        glDisable(GL_SCISSOR_TEST);
     }
     // The platform shows the finished image (Qt swaps the buffers after the paint).
+}
+
+int ViewsRedrawnLastFrame(const EditorContext& ctx) {
+    const auto& layers = ctx.state.frameLayers;
+    return layers ? layers->viewsRedrawn : 4;
+}
+
+size_t KeptLayerBytes(const EditorContext& ctx) {
+    const auto& layers = ctx.state.frameLayers;
+    return layers ? layers->PictureBytes() + layers->ClassBytes() : 0;
 }
 
 void drawViewport(EditorContext& ctx, int index, DrawPath path) {

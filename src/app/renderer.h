@@ -2,10 +2,14 @@
 
 #include "edit/editor_context.h"
 
-// How triangles and markers reach GL: vertex-array batches (the default), or one immediate-mode
-// Draw per triangle and glBegin/glEnd markers, the reference the batches are checked against.
-// Both put the same pixels on screen.
-enum class DrawPath { Batched, PerTriangle };
+// How a frame reaches GL. Layered (the default): each view's model and markers are kept in an
+// offscreen picture and drawn again only when something they depend on changed; a hover, a
+// rectangle drag or a selection change copies the kept picture back and redraws only the
+// markers whose colour changed and what lies on top. Batched: every view drawn in full from
+// vertex-array batches. PerTriangle: one immediate-mode Draw per triangle and glBegin/glEnd
+// markers, the reference the batches are checked against. All three put the same pixels on
+// screen.
+enum class DrawPath { Layered, Batched, PerTriangle };
 
 // One frame of the four views, into the current GL context and framebuffer.
 void repaint(EditorContext& ctx);
@@ -28,3 +32,10 @@ uint64_t FrameDigest(const EditorContext& ctx);
 // may then skip a timer tick's repaint (a large model must not keep the window busy while idle).
 // A resize or expose always repaints.
 bool FrameWouldChange(const EditorContext& ctx);
+
+// Bytes the renderer keeps between frames for the layered path (the views' pictures and the
+// marker colours they show); 0 before the first layered frame.
+size_t KeptLayerBytes(const EditorContext& ctx);
+// How many of the four views the last layered frame drew in full (the others were copied back
+// from their kept pictures); 4 before the first.
+int ViewsRedrawnLastFrame(const EditorContext& ctx);

@@ -17,7 +17,8 @@ bool CornersInRange(const CKestruneModel& model, const MeshTriangle& t) {
 
 }  // namespace
 
-void Draw(const CKestruneModel& model, int first, int group, bool textured, CKestruneWindow& engine) {
+void Draw(const CKestruneModel& model, int first, int group, bool textured,
+          CKestruneWindow& engine) {
     const int count = model.Triangle_Get_Count();
     int begin = 0, end = count;
     if (first != -1) {
@@ -31,15 +32,19 @@ void Draw(const CKestruneModel& model, int first, int group, bool textured, CKes
 
     if (textured) {
         glEnable(GL_TEXTURE_2D);
+        bool stray = false;  // object 0 is bound while the engine names another current texture
         glBegin(GL_TRIANGLES);
         for (int i = begin; i < end; ++i) {
             const MeshTriangle& t = model.triangles[i];
             if (group != -1 && t.group != group) continue;
             if (!CornersInRange(model, t)) continue;
-            if (t.texture != -1 && (engine.Texture_Get_Current() != t.texture || engine.Texture_Get_Current() == -1)) {
+            if (t.texture != -1 && (stray || engine.Texture_Get_Current() != t.texture ||
+                                    engine.Texture_Get_Current() == -1)) {
                 glEnd();
                 glBindTexture(GL_TEXTURE_2D, engine.Texture_Get_Data(t.texture));
                 engine.Texture_Set_Current(t.texture);
+                // A slot past the table binds object 0 but cannot become the current texture.
+                stray = t.texture < 0 || t.texture >= engine.Texture_Count();
                 glBegin(GL_TRIANGLES);
             }
             glNormal3f(t.normal.x, t.normal.y, t.normal.z);
@@ -52,6 +57,11 @@ void Draw(const CKestruneModel& model, int first, int group, bool textured, CKes
             }
         }
         glEnd();
+        // Leave the binding as the engine's current texture says, so what the next triangle
+        // shows does not depend on what was drawn before.
+        const int current = engine.Texture_Get_Current();
+        if (stray && current >= 0 && current < engine.Texture_Count())
+            glBindTexture(GL_TEXTURE_2D, engine.Texture_Get_Data(current));
     } else {
         glDisable(GL_TEXTURE_2D);
         glBegin(GL_TRIANGLES);

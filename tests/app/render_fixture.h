@@ -83,7 +83,7 @@ protected:
         fs::remove_all(dir, ec);
     }
 
-    void Frame(DrawPath path = DrawPath::Batched) { repaint(ctx, path); }
+    void Frame(DrawPath path = DrawPath::Layered) { repaint(ctx, path); }
 
     int AddPoint(float x, float y, float z) {
         MeshPoint p;

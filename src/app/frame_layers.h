@@ -1,0 +1,88 @@
+#pragma once
+
+// Kept pictures of the four views. Each view's picture is its cleared rectangle with the model
+// and the point and triangle-centre markers drawn on it, copied (colour, depth and stencil) into
+// an offscreen framebuffer right after it was drawn. A later frame whose view key is the same
+// copies it back instead of drawing the model again, recolours only the markers whose colour
+// changed, and draws the selection rectangle and the axis letters on top as before.
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "app/viewports.h"
+#include "edit/editor_context.h"
+
+// Change detectors over what a frame is drawn from (not cryptographic).
+uint64_t ModelDigest(const CKestruneModel& model);
+uint64_t FrameDigestFrom(const EditorContext& ctx, uint64_t workingDigest);
+
+// What every view's kept picture depends on, computed once per frame.
+struct LayerInputs {
+    uint64_t common = 0;   // canvas, modes, hidden triangles, texture table, working model
+    uint64_t display = 0;  // what the bottom-right view's turned copy is made from
+};
+LayerInputs ComputeLayerInputs(const EditorContext& ctx, uint64_t workingDigest);
+// The key of view `index`'s kept picture: equal keys draw the same model and markers at the
+// same places (the marker colours are tracked apart).
+uint64_t ViewLayerKey(const EditorContext& ctx, const LayerInputs& inputs, int index);
+
+// Marker colour class of an element: 0 cyan, 1 red, 2 no marker (hidden).
+inline uint8_t MarkerClass(int32_t state) { return state == 0 ? 0 : state == 4 ? 2 : 1; }
+
+struct FrameLayers {
+    FrameLayers() = default;
+    ~FrameLayers();
+    FrameLayers(const FrameLayers&) = delete;
+    FrameLayers& operator=(const FrameLayers&) = delete;
+
+    // Start of a frame: false when the context or the bound framebuffer cannot keep pictures
+    // exactly (every view is then drawn in full). Remembers the bound framebuffers.
+    bool Begin();
+    // Puts the framebuffer bindings back as Begin found them.
+    void End();
+    // Copies the kept picture of `view` into rectangle r of the bound framebuffer when it was
+    // made under `key` for a rectangle of the same size; false otherwise (nothing copied).
+    bool Restore(int view, const ViewRect& r, uint64_t key);
+    // True when Restore would find a picture for these.
+    bool Has(int view, const ViewRect& r, uint64_t key) const;
+    // Keeps what rectangle r of the bound framebuffer shows now as the picture of `view`.
+    void Capture(int view, const ViewRect& r, uint64_t key);
+    // Keeps the parts `regions` (inside r) of what r shows now in the picture of `view`, which
+    // Restore has just put back.
+    void Update(int view, const ViewRect& r, const std::vector<ViewRect>& regions);
+    void Forget(int view);
+    void ForgetAll();
+    // Bytes held by the kept pictures (GL renderbuffers) and by the marker classes.
+    size_t PictureBytes() const;
+    size_t ClassBytes() const { return pointClasses.capacity() + triangleClasses.capacity(); }
+
+    // The marker classes every kept picture shows; valid after a frame drawn with layers.
+    std::vector<uint8_t> pointClasses, triangleClasses;
+    bool classesValid = false;
+    // The bottom-right view's turned copy: what it was made from, and its digest after the
+    // frame, so an unchanged copy is not made again.
+    uint64_t displaySource = 0, displayDigest = 0;
+    bool displayValid = false;
+    // How many views the last frame drew in full rather than from their kept pictures.
+    int viewsRedrawn = 0;
+
+  private:
+    struct Surface {
+        unsigned fbo = 0, colour = 0, depth = 0;
+        int width = 0, height = 0;
+        uint64_t key = 0;
+        bool valid = false;
+    };
+    bool Ensure(Surface& s, int width, int height);
+    void Release(Surface& s);
+    bool Blit(unsigned readFbo, unsigned drawFbo, int sx, int sy, int dx, int dy, int w, int h);
+
+    Surface views[4];
+    bool checked = false, supported = false;
+    int drawTarget = 0, readTarget = 0;
+    unsigned depthFormat = 0, mask = 0;
+    int bytesPerPixel = 0;
+};
+
+FrameLayers& LayersOf(EditorState& state);
