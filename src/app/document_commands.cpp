@@ -1,6 +1,7 @@
 #include "app/document_commands.h"
 
 #include <algorithm>
+#include <limits>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -114,6 +115,11 @@ void OnFileNew(EditorContext& ctx) {
     // A new document has no file yet: Save must ask for one rather than overwrite the last file.
     s.currentFileName.clear();
     s.importedName.clear();
+    // Points and triangles added to the new document start Normal, not with the old states, and
+    // corners picked in the old document make no triangle in the new one.
+    std::fill(s.pointState.begin(), s.pointState.end(), Normal);
+    std::fill(s.triangleState.begin(), s.triangleState.end(), Normal);
+    s.pendingCornerCount = 0;
     s.MarkChanged();
     s.MarkSaved();
     UpdateTitle(ctx);
@@ -142,7 +148,10 @@ void EmptyDocument(EditorContext& ctx) {
     std::fill(s.triangleState.begin(), s.triangleState.end(), Normal);
 }
 
-bool OpenDocument(EditorContext& ctx, const std::string& name) {
+namespace {
+
+// Open without its dialog. `noteRecent`: whether the file joins the recent files.
+bool LoadDocument(EditorContext& ctx, const std::string& name, bool noteRecent) {
     EditorState& s = ctx.state;
     Log_Write(ctx.engine.Log_Stream(), 0, 1, "OnFileOpen [%s]", name.c_str());
 
@@ -166,6 +175,7 @@ bool OpenDocument(EditorContext& ctx, const std::string& name) {
     ResetTextureMenus(ctx);
     std::fill(s.pointState.begin(), s.pointState.end(), Normal);
     std::fill(s.triangleState.begin(), s.triangleState.end(), Normal);
+    s.pendingCornerCount = 0;
 
     bool loaded = true;
     if (!s.workingModel.File_Load(name, ctx.engine)) {
@@ -179,14 +189,56 @@ bool OpenDocument(EditorContext& ctx, const std::string& name) {
     s.MarkChanged();
     s.MarkSaved();
     UpdateTitle(ctx);
-    if (loaded)
-        ctx.host.NoteRecentFile(name);
-    else
+    if (!loaded)
         ctx.host.MessageBox("Could not load file.", kCaption, MB_ICONEXCLAMATION_);
+    else if (noteRecent)
+        ctx.host.NoteRecentFile(name);
     s.GrowStates();
     UpdateTextureMenus(ctx);
     resetViews(s, ctx.cursor);
     return loaded;
+}
+
+}  // namespace
+
+bool OpenDocument(EditorContext& ctx, const std::string& name) {
+    return LoadDocument(ctx, name, true);
+}
+
+bool RecoverDocument(EditorContext& ctx, const std::string& recoveryPath,
+                     const std::string& originalName, const std::string& importedName) {
+    EditorState& s = ctx.state;
+    if (!LoadDocument(ctx, recoveryPath, false)) return false;
+    // Save writes to the document's own file, never to the recovery copy.
+    s.currentFileName = originalName;
+    s.importedName = originalName.empty() ? importedName : std::string();
+    MarkChangedBeyondUndo(s);
+    UpdateTitle(ctx);
+    return true;
+}
+
+std::string DocumentDisplayName(const EditorState& s) {
+    if (!s.currentFileName.empty()) return s.currentFileName;
+    if (!s.importedName.empty()) return s.importedName;
+    return "Untitled";
+}
+
+bool ConfirmDiscard(EditorContext& ctx) {
+    EditorState& s = ctx.state;
+    if (!s.Modified()) return true;
+    const int answer =
+        ctx.host.AskSaveChanges("Save changes to " + DocumentDisplayName(s) + "?", kCaption);
+    if (answer == IDNO_) return true;
+    if (answer != IDYES_) return false;
+    OnFileSave(ctx);  // Save As when the document has no file yet
+    // Goes on only when the save really happened (not cancelled, no write error).
+    return !s.Modified();
+}
+
+void MarkChangedBeyondUndo(EditorState& s) {
+    s.MarkChanged();
+    // No snapshot carries this number, so no Undo can make the document look saved again.
+    s.savedRevision = std::numeric_limits<uint64_t>::max();
 }
 
 void OnFileSave(EditorContext& ctx) {

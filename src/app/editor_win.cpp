@@ -91,6 +91,9 @@ bool CEditorWin::OnCommand(int id) {
         return true;
     }
     if (OnViewCommand(s, id)) return true;
+    // Commands that replace or end the document ask before unsaved changes go.
+    const bool discards = id == ID_FILE_NEW || id == ID_FILE_OPEN || id == ID_FILE_IMPORT;
+    if (discards && !ConfirmDiscard(ctx)) return true;
     switch (id) {
         case ID_FILE_NEW: OnFileNew(ctx); return true;
         case ID_FILE_OPEN: OnFileOpen(ctx); return true;
@@ -98,7 +101,9 @@ bool CEditorWin::OnCommand(int id) {
         case ID_FILE_SAVE_AS: OnFileSaveAs(ctx); return true;
         case ID_FILE_IMPORT: OnFileImport(ctx); return true;
         case ID_FILE_EXPORT: OnFileExport(ctx); return true;
-        case ID_EXIT: ctx.host.Close(); return true;
+        case ID_EXIT:
+            if (ConfirmDiscard(ctx)) ctx.host.Close();
+            return true;
         case ID_HIDE: HideSelected(s); return true;
         case ID_UNHIDE_ALL: UnhideAll(s); return true;
         case ID_UNDO: Undo(s); return true;

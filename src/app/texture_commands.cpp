@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "app/document_commands.h"
 #include "model/log.h"
 #include "resources/resources.h"
 
@@ -28,19 +29,25 @@ void OnTextureLoad(EditorContext& ctx) {
     spec.fileMustExist = true;
     std::optional<std::string> chosen = ctx.host.FileDialog(spec);
     if (!chosen) return;
+    LoadTextureFile(ctx, *chosen);
+}
+
+void LoadTextureFile(EditorContext& ctx, const std::string& path) {
+    if (ctx.engine.Texture_Count() >= kMenuSlots) return;
     // A model file lists one name a line: a name with a line end in it could never be saved.
-    if (chosen->find_first_of("\r\n") != std::string::npos) {
+    if (path.find_first_of("\r\n") != std::string::npos) {
         ctx.host.MessageBox(
             "This texture cannot be used: its file name contains a line break. Rename the file and "
             "load it again.",
             "Vexmora 3D", MB_ICONEXCLAMATION_);
         return;
     }
-    Log_Write(ctx.engine.Log_Stream(), 0, 1, "OnTextureLoad [%s]", chosen->c_str());
+    Log_Write(ctx.engine.Log_Stream(), 0, 1, "OnTextureLoad [%s]", path.c_str());
     // A failure leaves only its log records; the labels show the table as it is.
     const int before = ctx.engine.Texture_Count();
-    ctx.engine.Texture_Load(*chosen, -1);
-    if (ctx.engine.Texture_Count() != before) ctx.state.MarkChanged();  // Save lists the names
+    ctx.engine.Texture_Load(path, -1);
+    // Save lists the names.
+    if (ctx.engine.Texture_Count() != before) MarkChangedBeyondUndo(ctx.state);
     UpdateTextureMenus(ctx);
 }
 
@@ -60,7 +67,6 @@ void OnTextureRemove(EditorContext& ctx, int slot) {
     EditorState& s = ctx.state;
     if (slot < 0 || slot >= ctx.engine.Texture_Count()) return;
     ctx.engine.Texture_Remove(slot);
-    s.MarkChanged();  // Save lists the names
     for (size_t t = 0; t < s.workingModel.triangles.size(); ++t) {
         const int texture = s.workingModel.triangles[t].texture;
         if (texture == slot)
@@ -68,6 +74,7 @@ void OnTextureRemove(EditorContext& ctx, int slot) {
         else if (texture > slot)
             SetTriangleTexture(s, t, texture - 1);  // close the gap the table closed
     }
+    MarkChangedBeyondUndo(s);  // Save lists the names
     UpdateTextureMenus(ctx);
 }
 

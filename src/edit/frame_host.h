@@ -17,6 +17,8 @@ enum MessageBoxStyle : int {
 };
 inline constexpr int IDOK_ = 1;
 inline constexpr int IDCANCEL_ = 2;
+inline constexpr int IDYES_ = 6;
+inline constexpr int IDNO_ = 7;
 
 struct FileDialogSpec {
     bool save = false;
@@ -59,4 +61,9 @@ class FrameHost {
     virtual void ShowViewContextMenu(int viewIndex, int x, int y) = 0;
     // A file was opened, imported or saved: the window may list it among the recent files.
     virtual void NoteRecentFile(const std::string& /*path*/) {}
+    // A question with Save, Discard and Cancel: IDYES_ (save), IDNO_ (discard) or IDCANCEL_.
+    // A host that cannot ask keeps the document (cancel).
+    virtual int AskSaveChanges(const std::string& /*text*/, const std::string& /*caption*/) {
+        return IDCANCEL_;
+    }
 };

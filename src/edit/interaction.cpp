@@ -283,6 +283,8 @@ void OnLButtonDown(EditorContext& ctx, int /*x*/, int /*y*/) {
 
 void OnLButtonUp(EditorContext& ctx) {
     ctx.host.ReleaseCapture();
+    // The next tick draws, so a selection rectangle goes as soon as the button is up.
+    ctx.state.repaintTicks = kRepaintNow;
     ctx.state.rectSelecting = 0;
     ctx.state.dragging = 0;
 }

@@ -1,13 +1,17 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QOpenGLContext>
 
+#include "app/document_commands.h"
 #include "engine/kestrune_window.h"
+#include "platform/hand_over.h"
 #include "platform/instance_lock.h"
 #include "platform/main_window.h"
 #include "platform/message_box.h"
 #include "platform/platform.h"
+#include "platform/recovery.h"
 #include "resources/resources.h"
 
 namespace {
@@ -21,6 +25,16 @@ int GraphicsFailure(const char* what) {
     return 1;
 }
 
+// The file named on the command line, made absolute against the folder the program was started
+// from (the working directory changes to the program's folder); empty when none.
+QByteArray FileArgument(const QStringList& args, const QString& startFolder) {
+    for (int i = 1; i < args.size(); ++i) {
+        if (args[i].startsWith(QLatin1Char('-'))) continue;
+        return QFile::encodeName(QFileInfo(QDir(startFolder), args[i]).absoluteFilePath());
+    }
+    return {};
+}
+
 }  // namespace
 
 int RunEditor(int argc, char** argv) {
@@ -28,9 +42,9 @@ int RunEditor(int argc, char** argv) {
     CKestruneWindow engine;
     EditorState state;
 
-    // The application name stays the executable's: the lock file records it, and a holder only
-    // counts as running while its process carries that name.
+    // The application name stays the executable's: the user's data folder is named after it.
     QApplication app(argc, argv);
+    const QByteArray file = FileArgument(QApplication::arguments(), QDir::currentPath());
     // Relative paths (data/, model and texture names) resolve against the program's folder.
     QDir::setCurrent(QCoreApplication::applicationDirPath());
 
@@ -39,6 +53,8 @@ int RunEditor(int argc, char** argv) {
 
     InstanceLock lock(res::kInstanceLockName);
     if (!lock.Acquire()) {
+        // A file goes to the running instance, which opens it.
+        if (!file.isEmpty() && HandOverFile(lock.SocketPath(), file)) return 0;
         ShowMessageBox(nullptr, "An instance of Vexmora 3D is already running.", kProduct,
                        MB_ICONEXCLAMATION_);
         return 1;
@@ -61,5 +77,16 @@ int RunEditor(int argc, char** argv) {
     if (!window.Canvas()->Initialised() && window.isVisible() && !window.isMinimized())
         return GraphicsFailure("SetPixelFormat failed");
 
-    return QApplication::exec();
+    // Files handed over by later starts open here, in front.
+    HandOverServer handOver(lock.SocketPath(),
+                            [&window](const std::string& path) { window.OpenWhenIdle(path); });
+
+    RecoveryStore recovery;
+    window.AttachRecovery(&recovery);
+    window.OfferRecovery();
+    if (!file.isEmpty()) window.OpenFile(file.toStdString());
+
+    const int code = QApplication::exec();
+    window.AttachRecovery(nullptr);
+    return code;
 }

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 namespace {
@@ -48,9 +49,11 @@ void ConfigureFileDialog(QFileDialog& dialog, const FileDialogSpec& spec) {
     dialog.setDefaultSuffix(QString::fromStdString(spec.defaultExtension));
 }
 
-std::optional<std::string> RunFileDialog(QWidget* parent, const FileDialogSpec& spec) {
+std::optional<std::string> RunFileDialog(QWidget* parent, const FileDialogSpec& spec,
+                                         const QString& folder) {
     QFileDialog dialog(parent);
     ConfigureFileDialog(dialog, spec);
+    if (!folder.isEmpty() && QFileInfo(folder).isDir()) dialog.setDirectory(folder);
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     const QStringList files = dialog.selectedFiles();
     if (files.isEmpty()) return std::nullopt;

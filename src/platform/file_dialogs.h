@@ -15,5 +15,6 @@ QStringList NameFiltersFor(const FileDialogSpec& spec);
 // Kind, filters, default extension, must-exist and overwrite prompt; Qt's own dialog, no
 // initial name.
 void ConfigureFileDialog(QFileDialog& dialog, const FileDialogSpec& spec);
-// The chosen path, or nothing when cancelled.
-std::optional<std::string> RunFileDialog(QWidget* parent, const FileDialogSpec& spec);
+// The chosen path, or nothing when cancelled. The dialog starts in `folder` when it exists.
+std::optional<std::string> RunFileDialog(QWidget* parent, const FileDialogSpec& spec,
+                                         const QString& folder = {});

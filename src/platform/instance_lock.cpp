@@ -1,17 +1,44 @@
 #include "platform/instance_lock.h"
 
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <QDir>
+#include <QFile>
+#include <QStandardPaths>
 
 InstanceLock::InstanceLock(std::string_view name)
-    : path(QDir(QDir::tempPath()).filePath(SafeFileName(name) + QStringLiteral(".lock"))),
-      lock(std::make_unique<QLockFile>(path)) {
-    // Never stale by age: only a holder that is no longer running gives the lock up.
-    lock->setStaleLockTime(0);
+    : InstanceLock(name, QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation)) {}
+
+InstanceLock::InstanceLock(std::string_view name, const QString& folder)
+    : path(QDir(folder).filePath(SafeFileName(name) + QStringLiteral(".lock"))) {}
+
+InstanceLock::~InstanceLock() {
+    if (fd >= 0) ::close(fd);  // closing drops the lock
 }
 
 bool InstanceLock::Acquire() {
-    if (lock->tryLock(0)) return true;
-    return lock->error() != QLockFile::LockFailedError;
+    if (fd >= 0) return true;
+    const QByteArray name = QFile::encodeName(path);
+    fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) return true;
+    int rc;
+    do {
+        rc = ::flock(fd, LOCK_EX | LOCK_NB);
+    } while (rc != 0 && errno == EINTR);
+    if (rc == 0) return true;
+    const bool held = errno == EWOULDBLOCK;
+    ::close(fd);
+    fd = -1;
+    return !held;
+}
+
+QString InstanceLock::SocketPath() const {
+    QString socket = path;
+    socket.chop(5);  // ".lock"
+    return socket + QStringLiteral(".socket");
 }
 
 QString InstanceLock::SafeFileName(std::string_view name) {

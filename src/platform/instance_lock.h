@@ -1,24 +1,33 @@
 #pragma once
 
-#include <QLockFile>
 #include <QString>
-#include <memory>
 #include <string_view>
 
-// The single-instance guard: a lock file under the temporary folder, named after the product's
-// fixed lock name. A lock left behind by a process that died does not block the next start.
+// The single-instance guard: an advisory lock (flock) on a file in the user's runtime folder,
+// named after the product's fixed lock name. The kernel drops the lock when the holder dies, so a
+// killed instance never blocks the next start; the folder is the user's own, so other users never
+// block each other.
 class InstanceLock {
-public:
+  public:
+    // In QStandardPaths::RuntimeLocation.
     explicit InstanceLock(std::string_view name);
+    // In `folder`, for tests.
+    InstanceLock(std::string_view name, const QString& folder);
+    ~InstanceLock();
+    InstanceLock(const InstanceLock&) = delete;
+    InstanceLock& operator=(const InstanceLock&) = delete;
+
     // False when another running instance holds the lock. When the lock file cannot be made at
     // all, start-up goes on without the guard (true).
     bool Acquire();
     QString Path() const { return path; }
+    // Where a running instance listens for files handed over by a second start.
+    QString SocketPath() const;
 
     // `name` with every character that is not safe in a file name replaced by '_'.
     static QString SafeFileName(std::string_view name);
 
-private:
+  private:
     QString path;
-    std::unique_ptr<QLockFile> lock;
+    int fd = -1;
 };

@@ -2,24 +2,36 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QDir>
+#include <QFileDialog>
+#include <QApplication>
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QImageReader>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPushButton>
 #include <QScreen>
+#include <QSettings>
 #include <QStatusBar>
 #include <QTimer>
 #include <cmath>
 
+#include "app/document_commands.h"
 #include "app/renderer.h"
+#include "app/texture_commands.h"
 #include "app/viewports.h"
 #include "platform/file_dialogs.h"
 #include "platform/key_map.h"
 #include "platform/message_box.h"
+#include "platform/recovery.h"
 #include "platform/template_dialog.h"
 #include "resources/resources.h"
 
@@ -29,6 +41,29 @@ constexpr int kFrameTimerMs = 20;
 constexpr int kHeldTicks = 50;
 constexpr int kSizeRestored = 0;
 constexpr int kSizeMaximized = 2;
+
+// The editor's own settings: recent files and the folder the file dialogs start in.
+std::unique_ptr<QSettings> Settings() {
+    return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
+                                       QStringLiteral("Kestrune"), QStringLiteral("Vexmora 3D"));
+}
+
+const QString kRecentKey = QStringLiteral("recentFiles");
+const QString kFolderKey = QStringLiteral("lastFolder");
+
+QString DecodeName(const std::string& path) {
+    return QFile::decodeName(QByteArray(path.data(), static_cast<qsizetype>(path.size())));
+}
+
+void StoreRecent(QStringList list) {
+    while (list.size() > res::kRecentFileCount) list.removeLast();
+    Settings()->setValue(kRecentKey, list);
+}
+
+bool IsImageFile(const QString& path) {
+    const QByteArray suffix = QFileInfo(path).suffix().toLower().toLatin1();
+    return !suffix.isEmpty() && QImageReader::supportedImageFormats().contains(suffix);
+}
 
 QString FromView(std::string_view s) {
     return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
@@ -125,9 +160,8 @@ void GLCanvas::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void GLCanvas::mouseDoubleClickEvent(QMouseEvent* event) {
-    // The frame's window class takes double clicks: the second press of one arrives as a
-    // double-click message, which no handler takes. Its release still comes as a release.
-    event->accept();
+    // The second press of a quick pair is still a press: every click counts.
+    mousePressEvent(event);
 }
 
 void GLCanvas::focusOutEvent(QFocusEvent* event) {
@@ -164,6 +198,9 @@ void MainWindow::CreateFrame() {
     }
     BuildAccelerators();
     BuildStatusBar();
+    RebuildRecentMenu();
+    setAcceptDrops(true);
+    autosaveIntervalMs = AutosaveIntervalMs();
 
     setWindowIcon(MakeIcon());
 
@@ -268,7 +305,89 @@ void MainWindow::RefreshChecks(QMenu* menu) {
 
 void MainWindow::Command(int id) {
     MakeCanvasCurrent();
-    editor.OnCommand(id);
+    if (id >= res::ID_RECENT_FILE_1 && id < res::ID_RECENT_FILE_1 + res::kRecentFileCount)
+        OpenRecent(id - res::ID_RECENT_FILE_1);
+    else
+        editor.OnCommand(id);
+    RefreshTitle();
+}
+
+void MainWindow::RefreshTitle() {
+    if (state.Modified() != titleModified) UpdateTitle(editor.Context());
+}
+
+bool MainWindow::OpenFile(const std::string& path) {
+    MakeCanvasCurrent();
+    if (!ConfirmDiscard(editor.Context())) return false;
+    MakeCanvasCurrent();
+    const bool opened = OpenAnyFile(editor.Context(), path);
+    RefreshTitle();
+    return opened;
+}
+
+void MainWindow::OpenWhenIdle(const std::string& path) {
+    if (QApplication::activeModalWidget() || QApplication::activePopupWidget() || capture) {
+        QTimer::singleShot(200, this, [this, path] { OpenWhenIdle(path); });
+        return;
+    }
+    if (isMinimized()) showNormal();
+    raise();
+    activateWindow();
+    OpenFile(path);
+}
+
+void MainWindow::LoadTexture(const std::string& path) {
+    MakeCanvasCurrent();
+    LoadTextureFile(editor.Context(), path);
+    RefreshTitle();
+}
+
+QStringList MainWindow::RecentFileList() const {
+    return Settings()->value(kRecentKey).toStringList();
+}
+
+void MainWindow::NoteRecentFile(const std::string& path) {
+    const QString name = QFileInfo(DecodeName(path)).absoluteFilePath();
+    QStringList list = RecentFileList();
+    list.removeAll(name);
+    list.prepend(name);
+    StoreRecent(list);
+    Settings()->setValue(kFolderKey, QFileInfo(name).absolutePath());
+    RebuildRecentMenu();
+}
+
+void MainWindow::RebuildRecentMenu() {
+    const QStringList list = RecentFileList();
+    QMenu* submenu = nullptr;
+    for (int i = 0; i < res::kRecentFileCount; ++i) {
+        QAction* action = CommandAction(res::ID_RECENT_FILE_1 + i);
+        if (!action) continue;
+        if (!submenu) submenu = qobject_cast<QMenu*>(action->parent());
+        const bool used = i < list.size();
+        action->setVisible(used);
+        if (used) {
+            QString label = list[i];
+            action->setText(QStringLiteral("&%1 ").arg(i + 1) +
+                            label.replace(QLatin1Char('&'), QLatin1String("&&")));
+        }
+    }
+    if (submenu) submenu->setEnabled(!list.isEmpty());
+}
+
+void MainWindow::OpenRecent(int index) {
+    QStringList list = RecentFileList();
+    if (index < 0 || index >= list.size()) return;
+    const QString name = list[index];
+    if (!QFileInfo::exists(name)) {
+        list.removeAt(index);
+        StoreRecent(list);
+        RebuildRecentMenu();
+        MessageBox("The file " + QFile::encodeName(name).toStdString() +
+                       " no longer exists. It was removed from the recent files.",
+                   std::string(res::kProductName), MB_ICONEXCLAMATION_);
+        return;
+    }
+    OpenFile(QFile::encodeName(name).toStdString());
 }
 
 void MainWindow::Tick() {
@@ -283,6 +402,92 @@ void MainWindow::Tick() {
     // A tick whose frame would repeat the picture already shown skips the drawing, so an idle
     // editor with a large model leaves the event loop free.
     if (editor.OnTimer() && canvas && FrameWouldChange(editor.Context())) canvas->update();
+    RefreshTitle();
+    Autosave();
+}
+
+void MainWindow::AttachRecovery(RecoveryStore* store) {
+    recovery = store;
+    seenRevision = state.documentRevision;
+    sinceChange.start();
+}
+
+void MainWindow::Autosave() {
+    if (!recovery) return;
+    if (!state.Modified()) {
+        // Saved, or undone back to the saved version: nothing to recover.
+        if (recoveryWritten) recovery->Remove();
+        recoveryWritten = false;
+        autosavedRevision = 0;
+        return;
+    }
+    if (state.documentRevision != seenRevision) {
+        seenRevision = state.documentRevision;
+        sinceChange.restart();
+    }
+    if (state.documentRevision == autosavedRevision) return;
+    // Never in the middle of a drag: the model is between two states.
+    if (capture || state.dragging != 0 || state.rectSelecting != 0) return;
+    if (sinceChange.elapsed() < autosaveIntervalMs) return;
+    if (recovery->Write(editor.Context())) {
+        autosavedRevision = state.documentRevision;
+        recoveryWritten = true;
+    } else {
+        sinceChange.restart();  // try again after another interval
+    }
+}
+
+void MainWindow::OfferRecovery() {
+    if (!recovery) return;
+    std::vector<RecoveryStore::Orphan> orphans = recovery->FindOrphans();
+    bool recovered = false;
+    for (RecoveryStore::Orphan& o : orphans) {
+        if (recovered) {
+            RecoveryStore::Release(o);  // offered again at the next start
+            continue;
+        }
+        std::string name = !o.originalName.empty()   ? o.originalName
+                           : !o.importedName.empty() ? o.importedName
+                                                     : std::string("Untitled");
+        QMessageBox box(
+            QMessageBox::Question, FromView(res::kProductName),
+            QStringLiteral("Recover unsaved changes to %1 from %2?")
+                .arg(DecodeName(name),
+                     QLocale::system().toString(o.written.toLocalTime(), QLocale::ShortFormat)),
+            QMessageBox::NoButton, this);
+        box.setTextFormat(Qt::PlainText);
+        QPushButton* recover = box.addButton(QStringLiteral("Recover"), QMessageBox::AcceptRole);
+        QPushButton* discard = box.addButton(QMessageBox::Discard);
+        box.setDefaultButton(recover);
+        box.exec();
+        MakeCanvasCurrent();
+        if (box.clickedButton() == discard) {
+            recovery->Delete(o);
+        } else if (box.clickedButton() == recover) {
+            const std::string copy = QFile::encodeName(o.copy).toStdString();
+            if (RecoverDocument(editor.Context(), copy, o.originalName, o.importedName)) {
+                // Our own copy first, then the old one goes: a crash in between loses nothing.
+                if (recovery->Write(editor.Context())) {
+                    recoveryWritten = true;
+                    autosavedRevision = seenRevision = state.documentRevision;
+                    recovery->Delete(o);
+                } else {
+                    RecoveryStore::Release(o);
+                }
+                recovered = true;
+            } else {
+                const QString aside = recovery->KeepAside(o);
+                MessageBox("The recovery file could not be read. It was kept as " +
+                               QFile::encodeName(aside).toStdString() + ".",
+                           std::string(res::kProductName), MB_ICONEXCLAMATION_);
+            }
+        } else {
+            RecoveryStore::Release(o);  // closed without an answer: asked again next time
+        }
+    }
+    RefreshTitle();
+    // Keys go to the window again, also where no window manager hands the focus back.
+    if (!orphans.empty()) activateWindow();
 }
 
 void MainWindow::MakeCanvasCurrent() {
@@ -306,9 +511,13 @@ void MainWindow::LeftDown(QPoint p) {
     // The editor expects the cursor to have moved to the click point first.
     if (!haveLastMove || p != lastMove) Move(p, true);
     editor.OnLButtonDown(p.x(), p.y());
+    RefreshTitle();
 }
 
-void MainWindow::LeftUp() { editor.OnLButtonUp(); }
+void MainWindow::LeftUp() {
+    editor.OnLButtonUp();
+    RefreshTitle();
+}
 
 void MainWindow::RightUp(QPoint p) { editor.OnRButtonUp(p.x(), p.y()); }
 
@@ -332,6 +541,7 @@ void MainWindow::keyPressEvent(QKeyEvent* event) {
         return;
     }
     editor.OnKeyDown(vk);  // auto-repeats too, as held keys repeat on Windows
+    RefreshTitle();
     event->accept();
 }
 
@@ -353,9 +563,48 @@ void MainWindow::changeEvent(QEvent* event) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-    // Nothing is asked and nothing is saved.
+    // Exit has asked already; the close box asks here.
+    if (!closeConfirmed) {
+        MakeCanvasCurrent();
+        const bool go = ConfirmDiscard(editor.Context());
+        RefreshTitle();
+        if (!go) {
+            event->ignore();
+            return;
+        }
+    }
     if (timer) timer->stop();
+    // A clean end: the unsaved changes were saved or deliberately discarded.
+    if (recovery) recovery->Remove();
+    recoveryWritten = false;
     event->accept();
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (urls.size() == 1 && urls.first().isLocalFile())
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (urls.size() != 1 || !urls.first().isLocalFile()) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    const QString path = urls.first().toLocalFile();
+    const std::string name = QFile::encodeName(path).toStdString();
+    // The drag source waits for the drop to end: the questions come after it.
+    QTimer::singleShot(0, this, [this, path, name] {
+        activateWindow();
+        if (IsImageFile(path))
+            LoadTexture(name);
+        else
+            OpenFile(name);
+    });
 }
 
 // ---- FrameHost ----
@@ -367,9 +616,24 @@ int MainWindow::MessageBox(const std::string& text, const std::string& caption, 
 }
 
 std::optional<std::string> MainWindow::FileDialog(const FileDialogSpec& spec) {
-    auto path = RunFileDialog(this, spec);
+    const QString folder = Settings()->value(kFolderKey).toString();
+    auto path = RunFileDialog(this, spec, folder);
+    if (path) Settings()->setValue(kFolderKey, QFileInfo(DecodeName(*path)).absolutePath());
     MakeCanvasCurrent();
     return path;
+}
+
+int MainWindow::AskSaveChanges(const std::string& text, const std::string& caption) {
+    QMessageBox box(QMessageBox::Warning, QString::fromStdString(caption), DecodeName(text),
+                    QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, this);
+    box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(QMessageBox::Save);
+    box.setEscapeButton(QMessageBox::Cancel);
+    const int answer = box.exec();
+    MakeCanvasCurrent();
+    if (answer == QMessageBox::Save) return IDYES_;
+    if (answer == QMessageBox::Discard) return IDNO_;
+    return IDCANCEL_;
 }
 
 int MainWindow::RunDialog(DialogLogic& dialog) {
@@ -392,12 +656,17 @@ void MainWindow::SetMenuText(int commandId, const std::string& text) {
 }
 
 void MainWindow::SetTitle(const std::string& title) {
+    titleModified = state.Modified();
     // "[*]" is Qt's modified-marker placeholder; a file name may contain it literally.
     setWindowTitle(
         QString::fromStdString(title).replace(QLatin1String("[*]"), QLatin1String("[*][*]")));
 }
 
-void MainWindow::Close() { close(); }
+void MainWindow::Close() {
+    closeConfirmed = true;
+    close();
+    closeConfirmed = false;
+}
 
 void MainWindow::ShowViewContextMenu(int viewIndex, int x, int y) {
     QMenu* menu = ViewSubmenu(viewIndex);

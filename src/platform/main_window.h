@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QOpenGLWidget>
 #include <QPoint>
@@ -14,6 +15,7 @@ class QLabel;
 class QMenu;
 class QTimer;
 class MainWindow;
+class RecoveryStore;
 
 // The GL format of the drawing surface: compatibility profile, double-buffered, 24-bit depth,
 // 8-bit stencil and alpha.
@@ -61,6 +63,21 @@ public:
     // Fills the screen's work area and shows maximised, as the frame opens at start-up.
     void ShowMaximisedOnScreen();
 
+    // Opens a model file (any format the editor reads) as the document, after asking about
+    // unsaved changes: for a dropped file, a recent file, or one handed over by a second start.
+    bool OpenFile(const std::string& path);
+    // OpenFile once no modal dialog, menu or drag is in the way (a file handed over by a second
+    // start can arrive at any moment); the window comes to the front first.
+    void OpenWhenIdle(const std::string& path);
+    // A dropped image goes to the texture table, as Load Texture does.
+    void LoadTexture(const std::string& path);
+    // Autosave into `store` (not owned) from now on. Null: no autosave.
+    void AttachRecovery(RecoveryStore* store);
+    // Offers every copy left by an instance that is gone, newest first, until one is recovered.
+    void OfferRecovery();
+    // The files in the Recent Files submenu, newest first.
+    QStringList RecentFileList() const;
+
     // FrameHost
     int MessageBox(const std::string& text, const std::string& caption, int style) override;
     std::optional<std::string> FileDialog(const FileDialogSpec& spec) override;
@@ -73,6 +90,8 @@ public:
     void SetCapture() override { capture = true; }
     void ReleaseCapture() override { capture = false; }
     void ShowViewContextMenu(int viewIndex, int x, int y) override;
+    void NoteRecentFile(const std::string& path) override;
+    int AskSaveChanges(const std::string& text, const std::string& caption) override;
 
     // The parts of the frame, for the start-up check and for tests that look at the window.
     QAction* CommandAction(int id) const;
@@ -86,8 +105,10 @@ protected:
     void keyReleaseEvent(QKeyEvent* event) override;
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
-private:
+  private:
     friend class GLCanvas;
 
     void BuildMenu(QMenu* menu, const std::vector<res::MenuItem>& items);
@@ -96,6 +117,11 @@ private:
     void RefreshChecks(QMenu* menu);
     void Command(int id);
     void Tick();
+    // The title follows the modified state, whatever changed it.
+    void RefreshTitle();
+    void Autosave();
+    void RebuildRecentMenu();
+    void OpenRecent(int index);
     // Keeps the canvas context current for handlers that touch GL (textures), also after a
     // modal loop in which Qt drew with its own context.
     void MakeCanvasCurrent();
@@ -120,4 +146,13 @@ private:
     bool capture = false;
     bool haveLastMove = false;
     QPoint lastMove;
+    // Set while Exit closes the window after its own question.
+    bool closeConfirmed = false;
+    bool titleModified = false;
+    RecoveryStore* recovery = nullptr;
+    int autosaveIntervalMs = 60000;
+    uint64_t seenRevision = 0;
+    uint64_t autosavedRevision = 0;
+    bool recoveryWritten = false;
+    QElapsedTimer sinceChange;
 };

@@ -3,17 +3,30 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QPointer>
-#include <QProcess>
-#include <QTest>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QPointer>
+#include <QProcess>
+#include <QSettings>
+#include <QTest>
 #include <QTimer>
 #include <QWindow>
 #include <functional>
+#include <ostream>
 
 #include "engine/kestrune_window.h"
 #include "platform/main_window.h"
+
+// Readable failures for Qt strings and lists of them.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
+// Forgets the recent files and the last folder, which the editor keeps between runs (in this
+// test program's private settings folder).
+inline void ForgetSettings() {
+    QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Kestrune"),
+              QStringLiteral("Vexmora 3D"))
+        .clear();
+}
 
 // A fresh editor with its real main window, built and shown as at start-up.
 struct Frame {

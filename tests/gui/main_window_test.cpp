@@ -93,6 +93,7 @@ TEST(MainWindow, CanvasFillsTheAreaAboveTheStatusBarAndIsTheWindowRecord) {
 }
 
 TEST(MainWindow, MenuBarHoldsEveryItemWithItsIdAndShortcut) {
+    ForgetSettings();  // no recent files
     Frame f(false);
     const QStringList expected = {
         "&File|&New\tCtrl+N|120|Ctrl+N",
@@ -102,6 +103,16 @@ TEST(MainWindow, MenuBarHoldsEveryItemWithItsIdAndShortcut) {
         "&File|Save &As\tCtrl+A|123|Ctrl+A",
         "&File|&Import...\tCtrl+I|125|Ctrl+I",
         "&File|E&xport...\tCtrl+Shift+E|126|Ctrl+Shift+E",
+        "&File|-",
+        "&File|>Recent &Files",
+        "&File/Recent &Files|&1|170|",
+        "&File/Recent &Files|&2|171|",
+        "&File/Recent &Files|&3|172|",
+        "&File/Recent &Files|&4|173|",
+        "&File/Recent &Files|&5|174|",
+        "&File/Recent &Files|&6|175|",
+        "&File/Recent &Files|&7|176|",
+        "&File/Recent &Files|&8|177|",
         "&File|-",
         "&File|Exit|124|",
         "&Edit|Info|104|",
@@ -273,9 +284,8 @@ TEST(MainWindow, TitleAndMenuLabelsAreShownAsGiven) {
     EXPECT_EQ(f.window.CommandAction(137)->data().toInt(), 137);
 }
 
-TEST(MainWindow, ExitClosesTheWindowWithoutAsking) {
+TEST(MainWindow, ExitOfAnUnmodifiedDocumentClosesWithoutAsking) {
     Frame f;
-    f.state.workingModel.Point_Add(Vec3(1, 2, 3), false);  // an unsaved edit
     f.window.CommandAction(res::ID_EXIT)->trigger();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !f.window.isVisible(); }, 5000));
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);

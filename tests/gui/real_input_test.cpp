@@ -164,14 +164,32 @@ TEST_F(RealInput, RightClickOpensThatViewsMenuWithItsMarks) {
     EXPECT_EQ(f->state.viewports[TopLeft].renderMode, Texture);
 }
 
-TEST_F(RealInput, DoubleClickPressesOnceLikeTheFramesWindowClass) {
+TEST_F(RealInput, EveryClickOfADoubleClickCounts) {
     f->state.addPointsMode = 1;
     ASSERT_TRUE(MoveTo(Centre(TopLeft) + QPoint(20, -10)));
     Xdo({"click", "--repeat", "2", "--delay", "60", "1"});
-    ASSERT_TRUE(Until([&] { return f->state.workingModel.Point_Get_Count() >= 1 && !f->window.HasCapture(); }));
+    ASSERT_TRUE(Until(
+        [&] { return f->state.workingModel.Point_Get_Count() >= 2 && !f->window.HasCapture(); }));
     f->WaitTicks(5);
-    // Twenty pixels right and ten up at zoom 5 in the X/Z view.
-    ASSERT_EQ(f->state.workingModel.Point_Get_Count(), 1);
-    EXPECT_NEAR(f->state.workingModel.points[0].position.x, 0.5f, 1e-4);
-    EXPECT_NEAR(f->state.workingModel.points[0].position.z, 0.25f, 1e-4);
+    // Twenty pixels right and ten up at zoom 5 in the X/Z view, twice.
+    ASSERT_EQ(f->state.workingModel.Point_Get_Count(), 2);
+    for (const MeshPoint& p : f->state.workingModel.points) {
+        EXPECT_NEAR(p.position.x, 0.5f, 1e-4);
+        EXPECT_NEAR(p.position.z, 0.25f, 1e-4);
+    }
+}
+
+TEST_F(RealInput, SelectionRectangleGoesWithTheRelease) {
+    // A press on empty space in the selection view starts a rectangle.
+    ASSERT_TRUE(MoveTo(Centre(BottomRight)));
+    Xdo({"mousedown", "1"});
+    ASSERT_TRUE(Until([&] { return f->window.HasCapture(); }));
+    ASSERT_TRUE(MoveTo(Centre(BottomRight) + QPoint(40, 30)));
+    ASSERT_TRUE(f->WaitTicks(3));  // the frame with the rectangle is on screen
+    ASSERT_EQ(f->state.rectSelecting, 1);
+    const uint64_t withRectangle = f->state.lastFrameDigest;
+    Xdo({"mouseup", "1"});
+    ASSERT_TRUE(Until([&] { return !f->window.HasCapture(); }));
+    // The next ticks draw the views without it, not a second later.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return f->state.lastFrameDigest != withRectangle; }, 200));
 }

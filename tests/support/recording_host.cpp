@@ -36,3 +36,11 @@ std::function<int(DialogLogic&)> RecordingHost::Ok(std::map<int, std::string> fi
 std::function<int(DialogLogic&)> RecordingHost::Cancel() {
     return [](DialogLogic&) { return IDCANCEL_; };
 }
+
+int RecordingHost::AskSaveChanges(const std::string& text, const std::string&) {
+    questions.push_back(text);
+    if (questionReplies.empty()) return IDCANCEL_;
+    const int reply = questionReplies.front();
+    questionReplies.pop_front();
+    return reply;
+}

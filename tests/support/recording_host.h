@@ -29,6 +29,9 @@ public:
     bool closed = false;
     bool capture = false;
     std::vector<int> contextMenus;  // view index of each context menu opened
+    std::vector<std::string> questions;    // texts of the Save / Discard / Cancel questions
+    std::deque<int> questionReplies;       // IDYES_, IDNO_ or IDCANCEL_; none left = cancel
+    std::vector<std::string> recentFiles;  // every NoteRecentFile, in order
 
     int MessageBox(const std::string& text, const std::string& caption, int style) override;
     std::optional<std::string> FileDialog(const FileDialogSpec& spec) override;
@@ -41,6 +44,8 @@ public:
     void SetCapture() override { capture = true; }
     void ReleaseCapture() override { capture = false; }
     void ShowViewContextMenu(int viewIndex, int, int) override { contextMenus.push_back(viewIndex); }
+    void NoteRecentFile(const std::string& path) override { recentFiles.push_back(path); }
+    int AskSaveChanges(const std::string& text, const std::string& caption) override;
 
     // Reply helper: set the given fields, then press OK.
     static std::function<int(DialogLogic&)> Ok(std::map<int, std::string> fields = {});

@@ -1,0 +1,154 @@
+#include "platform/recovery.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <algorithm>
+
+namespace {
+
+// Opens `path` and takes its lock without waiting; -1 when another process holds it.
+int LockFile(const QString& path, bool create) {
+    const QByteArray name = QFile::encodeName(path);
+    const int flags = O_RDWR | O_CLOEXEC | O_NOFOLLOW | (create ? O_CREAT : 0);
+    const int fd = ::open(name.constData(), flags, 0600);
+    if (fd < 0) return -1;
+    int rc;
+    do {
+        rc = ::flock(fd, LOCK_EX | LOCK_NB);
+    } while (rc != 0 && errno == EINTR);
+    if (rc != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Names are kept as the file system's bytes; base64 keeps any of them intact in the side file.
+QString Encode(const std::string& bytes) {
+    return QString::fromLatin1(
+        QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())).toBase64());
+}
+
+std::string Decode(const QJsonValue& v) {
+    return QByteArray::fromBase64(v.toString().toLatin1()).toStdString();
+}
+
+}  // namespace
+
+int AutosaveIntervalMs() {
+    bool ok = false;
+    const double seconds = qEnvironmentVariable("VEXMORA_AUTOSAVE_SECONDS").toDouble(&ok);
+    if (ok && seconds > 0 && seconds < 24 * 3600) return std::max(1, int(seconds * 1000));
+    return 60 * 1000;
+}
+
+RecoveryStore::RecoveryStore()
+    : RecoveryStore(QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
+                        .filePath(QStringLiteral("recovery"))) {}
+
+RecoveryStore::RecoveryStore(const QString& folder) : folder(folder) {
+    if (!QDir().mkpath(folder)) return;
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    // The process id alone could come back after a reboot; the start time makes it unique.
+    id = QStringLiteral("%1-%2")
+             .arg(QCoreApplication::applicationPid())
+             .arg(QDateTime::currentMSecsSinceEpoch());
+    lockFd = LockFile(File(id, ".lock"), true);
+}
+
+RecoveryStore::~RecoveryStore() {
+    if (!Valid()) return;
+    Remove();
+    QFile::remove(File(id, ".lock"));
+    ::close(lockFd);
+}
+
+QString RecoveryStore::File(const QString& name, const char* suffix) const {
+    return QDir(folder).filePath(name + QLatin1String(suffix));
+}
+
+bool RecoveryStore::Write(EditorContext& ctx) {
+    if (!Valid()) return false;
+    const EditorState& s = ctx.state;
+    const std::string copy = QFile::encodeName(CopyPath()).toStdString();
+    if (!s.workingModel.File_Save(copy, ctx.engine)) return false;
+    QJsonObject info;
+    info[QStringLiteral("path")] = Encode(s.currentFileName);
+    info[QStringLiteral("imported")] = Encode(s.importedName);
+    info[QStringLiteral("time")] = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+    QSaveFile side(File(id, ".info"));
+    if (!side.open(QIODevice::WriteOnly)) return false;
+    side.write(QJsonDocument(info).toJson());
+    return side.commit();
+}
+
+void RecoveryStore::Remove() {
+    if (id.isEmpty()) return;
+    QFile::remove(File(id, ".info"));
+    QFile::remove(CopyPath());
+}
+
+std::vector<RecoveryStore::Orphan> RecoveryStore::FindOrphans() {
+    std::vector<Orphan> found;
+    if (!Valid()) return found;
+    // By the copies: a copy whose side file is missing (killed between the two writes) is still
+    // offered, as an unnamed document.
+    const QStringList copies =
+        QDir(folder).entryList({QStringLiteral("*.dat")}, QDir::Files, QDir::Name);
+    for (const QString& name : copies) {
+        const QString other = name.chopped(4);
+        if (other == id) continue;
+        Orphan o;
+        o.id = other;
+        o.copy = File(other, ".dat");
+        o.lockFd = LockFile(File(other, ".lock"), true);
+        if (o.lockFd < 0) continue;  // its instance is still running
+        QFile side(File(other, ".info"));
+        if (side.open(QIODevice::ReadOnly)) {
+            const QJsonObject info = QJsonDocument::fromJson(side.readAll()).object();
+            o.originalName = Decode(info.value(QStringLiteral("path")));
+            o.importedName = Decode(info.value(QStringLiteral("imported")));
+            o.written = QDateTime::fromString(info.value(QStringLiteral("time")).toString(),
+                                              Qt::ISODateWithMs);
+        }
+        if (!o.written.isValid()) o.written = QFileInfo(o.copy).lastModified();
+        found.push_back(std::move(o));
+    }
+    std::stable_sort(found.begin(), found.end(),
+                     [](const Orphan& a, const Orphan& b) { return a.written > b.written; });
+    return found;
+}
+
+void RecoveryStore::Delete(Orphan& orphan) {
+    QFile::remove(orphan.copy);
+    QFile::remove(File(orphan.id, ".info"));
+    QFile::remove(File(orphan.id, ".lock"));
+    Release(orphan);
+}
+
+QString RecoveryStore::KeepAside(Orphan& orphan) {
+    // Not "*.info" nor "*.dat" any more, so it is not offered again; nothing is deleted.
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    const QString aside = orphan.copy + QStringLiteral(".unreadable-") + stamp;
+    QFile::rename(orphan.copy, aside);
+    QFile::rename(File(orphan.id, ".info"), aside + QStringLiteral(".info-kept"));
+    QFile::remove(File(orphan.id, ".lock"));
+    Release(orphan);
+    return aside;
+}
+
+void RecoveryStore::Release(Orphan& orphan) {
+    if (orphan.lockFd >= 0) ::close(orphan.lockFd);
+    orphan.lockFd = -1;
+}
