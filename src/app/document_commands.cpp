@@ -108,18 +108,10 @@ void ResetTextureMenus(EditorContext& ctx) {
 
 void OnFileNew(EditorContext& ctx) {
     EditorState& s = ctx.state;
-    EmptyModels(s);
-    LeaveEditTexture(ctx);
-    ctx.engine.Texture_Remove_All();
-    ResetTextureMenus(ctx);
+    EmptyDocument(ctx);
     // A new document has no file yet: Save must ask for one rather than overwrite the last file.
     s.currentFileName.clear();
     s.importedName.clear();
-    // Points and triangles added to the new document start Normal, not with the old states, and
-    // corners picked in the old document make no triangle in the new one.
-    std::fill(s.pointState.begin(), s.pointState.end(), Normal);
-    std::fill(s.triangleState.begin(), s.triangleState.end(), Normal);
-    s.pendingCornerCount = 0;
     s.MarkChanged();
     s.MarkSaved();
     UpdateTitle(ctx);
@@ -144,8 +136,11 @@ void EmptyDocument(EditorContext& ctx) {
     LeaveEditTexture(ctx);
     ctx.engine.Texture_Remove_All();
     ResetTextureMenus(ctx);
+    // Elements of the next document start Normal, not with the old states, and corners picked
+    // in the old document make no triangle in the next one.
     std::fill(s.pointState.begin(), s.pointState.end(), Normal);
     std::fill(s.triangleState.begin(), s.triangleState.end(), Normal);
+    s.pendingCornerCount = 0;
 }
 
 namespace {
@@ -169,13 +164,7 @@ bool LoadDocument(EditorContext& ctx, const std::string& name, bool noteRecent) 
     s.currentFileName = name;
     s.importedName.clear();
     UpdateTitle(ctx);
-    EmptyModels(s);
-    LeaveEditTexture(ctx);
-    ctx.engine.Texture_Remove_All();
-    ResetTextureMenus(ctx);
-    std::fill(s.pointState.begin(), s.pointState.end(), Normal);
-    std::fill(s.triangleState.begin(), s.triangleState.end(), Normal);
-    s.pendingCornerCount = 0;
+    EmptyDocument(ctx);
 
     bool loaded = true;
     if (!s.workingModel.File_Load(name, ctx.engine)) {

@@ -4,13 +4,13 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
-#include <functional>
 #include <cctype>
+#include <functional>
 
 #include "app/documents_fixture.h"
-#include "model/model_test_support.h"
 #include "edit/texture_remap.h"
 #include "edit/undo.h"
+#include "model/model_test_support.h"
 
 using namespace docs_test;
 
@@ -37,12 +37,37 @@ bool HasRecord(const std::string& log, const std::string& text) {
         for (size_t i = 0; i < shape.size(); ++i) {
             const char c = log[stamp + i], want = shape[i];
             stamped &= want == '0' ? std::isdigit(static_cast<unsigned char>(c)) != 0
-                     : want == 'A' || want == 'a' ? std::isalpha(static_cast<unsigned char>(c)) != 0
-                                                  : c == want;
+                       : want == 'A' || want == 'a'
+                           ? std::isalpha(static_cast<unsigned char>(c)) != 0
+                           : c == want;
         }
-        if (stamped && log.compare(stamp + shape.size(), text.size() + 4, text + "\\cf0") == 0) return true;
+        if (stamped && log.compare(stamp + shape.size(), text.size() + 4, text + "\\cf0") == 0)
+            return true;
     }
     return false;
+}
+
+// Checks each case; a case that needs a user without root's rights runs in a child as user
+// 65534. Answers the labels of the cases that could not run.
+template <class Case, class Check>
+std::string CheckEachCase(const std::vector<Case>& cases, const Check& check) {
+    std::string skipped;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        if (!c.needsNonRoot) {
+            check(c);
+            continue;
+        }
+        const AsUser verdict = RunAsUnprivileged([&] {
+            check(c);
+            return true;
+        });
+        if (verdict == AsUser::CannotRun)
+            skipped += std::string(c.label) + " (cannot switch to the unprivileged user 65534) ";
+        else
+            EXPECT_EQ(verdict, AsUser::Passed);
+    }
+    return skipped;
 }
 
 }  // namespace
@@ -114,7 +139,8 @@ TEST_F(DocumentsTest, OlderGenerationsOpenAndSaveAsCurrentVersion) {
          "0.45\n\n2 3 2\n\n" + red + "\n" + blue + "\n\n" + points +
              "\n0\t1 0 1 2 0.1 0.2 0.3 0.4 0.5 0.6\n1\t-1 2 1 0 1 1 1 1 1 1\n",
          Dat05({red, blue}, kTriangle,
-               {{1, 0, 0, 1, 2, {0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f}}, {-1, 0, 2, 1, 0, {1, 1, 1, 1, 1, 1}}})},
+               {{1, 0, 0, 1, 2, {0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f}},
+                {-1, 0, 2, 1, 0, {1, 1, 1, 1, 1, 1}}})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.version);
@@ -141,7 +167,9 @@ TEST_F(DocumentsTest, OpenNamesTheTextureMenusFromTheLoadedTextures) {
     const std::vector<Case> cases = {
         {"two textures", {wood, sky}, {wood, sky, "Not Loaded", "Not Loaded", "Not Loaded"}},
         // A missing texture keeps its slot and says so.
-        {"first one missing", {missing, sky}, {missing + " (missing)", sky, "Not Loaded", "Not Loaded", "Not Loaded"}},
+        {"first one missing",
+         {missing, sky},
+         {missing + " (missing)", sky, "Not Loaded", "Not Loaded", "Not Loaded"}},
         {"no textures", {}, {"Not Loaded", "Not Loaded", "Not Loaded", "Not Loaded", "Not Loaded"}},
     };
     for (const Case& c : cases) {
@@ -164,12 +192,14 @@ TEST_F(DocumentsTest, MissingTextureSurvivesOpenSaveAndLoad) {
     const std::string sky = Image("sky.png", Qt::cyan);
     const std::string later = work / "later.png";
     const std::string path = work / "model.dat";
-    const std::string text = Dat05({later, sky}, kTriangle,
-                                   {{0, 2, 0, 1, 2, {0, 1, 1, 1, 0, 0}}, {1, 0, 0, 1, 2, {0, 1, 1, 1, 0, 0}}});
+    const std::string text =
+        Dat05({later, sky}, kTriangle,
+              {{0, 2, 0, 1, 2, {0, 1, 1, 1, 0, 0}}, {1, 0, 0, 1, 2, {0, 1, 1, 1, 0, 0}}});
     WriteFile(path, text);
     Open(path);
     ASSERT_TRUE(host.messages.empty());
-    const std::vector<std::string> labels = {later + " (missing)", sky, "Not Loaded", "Not Loaded", "Not Loaded"};
+    const std::vector<std::string> labels = {later + " (missing)", sky, "Not Loaded", "Not Loaded",
+                                             "Not Loaded"};
     EXPECT_EQ(MenuLabels(res::ID_SET_TEXTURE_1), labels);
     EXPECT_EQ(MenuLabels(res::ID_REMOVE_TEXTURE_1), labels);
     ASSERT_EQ(state.workingModel.Triangle_Get_Count(), 2);
@@ -262,9 +292,10 @@ TEST_F(DocumentsTest, OpenResetsStatesAndViewsAndKeepsUndo) {
     EXPECT_EQ(state.workingModel.triangles[0].texture, 0);
     EXPECT_EQ(state.displayModel.triangles[0].texture, 0);
     EXPECT_EQ(TableNames(), std::vector<std::string>{wood});
-    EXPECT_TRUE(std::all_of(state.pointState.begin(), state.pointState.end(), [](int s) { return s == Normal; }));
-    EXPECT_TRUE(
-        std::all_of(state.triangleState.begin(), state.triangleState.end(), [](int s) { return s == Normal; }));
+    EXPECT_TRUE(std::all_of(state.pointState.begin(), state.pointState.end(),
+                            [](int s) { return s == Normal; }));
+    EXPECT_TRUE(std::all_of(state.triangleState.begin(), state.triangleState.end(),
+                            [](int s) { return s == Normal; }));
     for (int v = 0; v < 4; ++v) {
         EXPECT_EQ(state.viewports[v].zoom, 5.0f) << v;
         EXPECT_EQ(state.viewports[v].pan.x, 0.0f) << v;
@@ -305,10 +336,30 @@ TEST_F(DocumentsTest, FailedOpenLeavesTheDocumentAsItWas) {
         bool needsNonRoot;
     };
     const std::vector<Case> cases = {
-        {"not a model", [&] { WriteFile(work / "text.dat", "hello world\n"); return work / "text.dat"; }, false},
-        {"truncated", [&] { WriteFile(work / "cut.dat", truncated); return work / "cut.dat"; }, false},
-        {"empty", [&] { WriteFile(work / "empty.dat", ""); return work / "empty.dat"; }, false},
-        {"a directory", [&] { fs::create_directory(work / "folder.dat"); return work / "folder.dat"; }, false},
+        {"not a model",
+         [&] {
+             WriteFile(work / "text.dat", "hello world\n");
+             return work / "text.dat";
+         },
+         false},
+        {"truncated",
+         [&] {
+             WriteFile(work / "cut.dat", truncated);
+             return work / "cut.dat";
+         },
+         false},
+        {"empty",
+         [&] {
+             WriteFile(work / "empty.dat", "");
+             return work / "empty.dat";
+         },
+         false},
+        {"a directory",
+         [&] {
+             fs::create_directory(work / "folder.dat");
+             return work / "folder.dat";
+         },
+         false},
         {"unreadable",
          [&] {
              WriteFile(work / "locked.dat", ReadFile(good));
@@ -341,22 +392,7 @@ TEST_F(DocumentsTest, FailedOpenLeavesTheDocumentAsItWas) {
         EXPECT_EQ(state.viewports[TopLeft].zoom, 7.0f);
         EXPECT_EQ(state.viewports[TopLeft].pan.x, 1.0f);
     };
-    std::string skipped;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.label);
-        if (!c.needsNonRoot) {
-            check(c);
-            continue;
-        }
-        const AsUser verdict = RunAsUnprivileged([&] {
-            check(c);
-            return true;
-        });
-        if (verdict == AsUser::CannotRun)
-            skipped += std::string(c.label) + " (cannot switch to the unprivileged user 65534) ";
-        else
-            EXPECT_EQ(verdict, AsUser::Passed);
-    }
+    const std::string skipped = CheckEachCase(cases, check);
     if (!skipped.empty()) GTEST_SKIP() << "not run: " << skipped;
     // The next Save still writes the document to the file it came from.
     OnFileSave(ctx);
@@ -373,7 +409,7 @@ TEST_F(DocumentsTest, FailedSaveKeepsTheOldFileAndSaysSo) {
         bool viaSaveAs;
         bool needsNonRoot;
         std::function<std::string()> make;  // target path; an old file may stand there
-        rlim_t sizeLimit;                  // 0: no limit
+        rlim_t sizeLimit;                   // 0: no limit
     };
     const std::vector<Case> cases = {
         // (A file the user may write in such a folder is saved in place; see the model tests.)
@@ -438,22 +474,7 @@ TEST_F(DocumentsTest, FailedSaveKeepsTheOldFileAndSaysSo) {
             EXPECT_EQ(host.title, std::string(kTitle) + " - " + target);
         }
     };
-    std::string skipped;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.label);
-        if (!c.needsNonRoot) {
-            check(c);
-            continue;
-        }
-        const AsUser verdict = RunAsUnprivileged([&] {
-            check(c);
-            return true;
-        });
-        if (verdict == AsUser::CannotRun)
-            skipped += std::string(c.label) + " (cannot switch to the unprivileged user 65534) ";
-        else
-            EXPECT_EQ(verdict, AsUser::Passed);
-    }
+    const std::string skipped = CheckEachCase(cases, check);
     if (!skipped.empty()) GTEST_SKIP() << "not run: " << skipped;
 }
 
@@ -520,8 +541,8 @@ TEST_F(DocumentsTest, NewEmptiesTheDocumentAndSaveThenAsksForAName) {
 }
 
 TEST_F(DocumentsTest, DialogsOfferDataFilesWithTheirOptions) {
-    const std::vector<std::pair<std::string, std::string>> filters = {{"Data Files (*.dat)", "*.dat"},
-                                                                      {"AllFiles (*.*)", "* *"}};
+    const std::vector<std::pair<std::string, std::string>> filters = {
+        {"Data Files (*.dat)", "*.dat"}, {"AllFiles (*.*)", "* *"}};
     OnFileOpen(ctx);    // cancelled
     OnFileSaveAs(ctx);  // cancelled
     ASSERT_EQ(host.fileDialogs.size(), 2u);
@@ -557,9 +578,12 @@ TEST_F(DocumentsTest, CancelledDialogsChangeNothing) {
 // and no file on disk is written, replaced or deleted on the way.
 TEST_F(DocumentsTest, ModelFromTheArchiveOpensByNameWithoutTouchingDisk) {
     fs::create_directory(work / "data");
-    const std::string model = Dat05({"tex/crate.png"}, kTriangle, {{0, 1, 0, 1, 2, {0, 1, 1, 1, 0, 0}}});
-    WriteFile(work / "data/models.pak", PakBytes({{"other.dat", "0.5\n\n0 0 0\n\n\n\n"}, {"crate.dat", model}}));
-    WriteFile(work / "data/textures.pak", PakBytes({{"tex/crate.png", ImageBytes(Qt::magenta, 4, 2)}}));
+    const std::string model =
+        Dat05({"tex/crate.png"}, kTriangle, {{0, 1, 0, 1, 2, {0, 1, 1, 1, 0, 0}}});
+    WriteFile(work / "data/models.pak",
+              PakBytes({{"other.dat", "0.5\n\n0 0 0\n\n\n\n"}, {"crate.dat", model}}));
+    WriteFile(work / "data/textures.pak",
+              PakBytes({{"tex/crate.png", ImageBytes(Qt::magenta, 4, 2)}}));
     const auto before = Listing(work.path());
 
     Open("crate.dat");

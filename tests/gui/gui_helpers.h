@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPointer>
@@ -11,8 +12,11 @@
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
+#include <fstream>
 #include <functional>
 #include <ostream>
+#include <sstream>
+#include <string>
 
 #include "engine/kestrune_window.h"
 #include "platform/main_window.h"
@@ -76,8 +80,9 @@ inline void WhenShown(std::function<QWidget*()> find, std::function<void(QWidget
 // The same for the next modal widget of type T (a dialog, a message box, a file dialog).
 template <typename T>
 void WhenModal(std::function<void(T*)> act, int timeoutMs = 10000) {
-    WhenShown([] { return static_cast<QWidget*>(qobject_cast<T*>(QApplication::activeModalWidget())); },
-              [act](QWidget* w) { act(static_cast<T*>(w)); }, timeoutMs);
+    WhenShown(
+        [] { return static_cast<QWidget*>(qobject_cast<T*>(QApplication::activeModalWidget())); },
+        [act](QWidget* w) { act(static_cast<T*>(w)); }, timeoutMs);
 }
 
 // Chooses `absolutePath` in an open file dialog as a user typing it would, then presses the
@@ -109,4 +114,21 @@ inline int Xdo(const QStringList& args) { return RunTool(QStringLiteral("xdotool
 
 inline bool XdotoolAvailable() {
     return RunTool(QStringLiteral("xdotool"), {QStringLiteral("version")}) == 0;
+}
+
+// A one-triangle model file as the editor writes it.
+inline const std::string kModel =
+    "0.5\n\n0 3 1\n\n\n0\t0.000000 0.000000 0.000000\n1\t1.000000 0.000000 "
+    "0.000000\n2\t0.000000 1.000000 0.000000\n\n0\t-1 0 0 1 2 0.000000 "
+    "0.000000 1.000000 0.000000 0.000000 1.000000\n";
+
+inline void WriteFile(const QString& path, const std::string& content) {
+    std::ofstream(QFile::encodeName(path).toStdString(), std::ios::binary) << content;
+}
+
+inline std::string ReadFile(const QString& path) {
+    std::ifstream in(QFile::encodeName(path).toStdString(), std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
 }

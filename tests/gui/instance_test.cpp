@@ -53,7 +53,8 @@ QList<WindowInfo> WindowsOf(qint64 pid, const QString& name = {}) {
 }
 
 // Waits for a window of the process: the main window fills the screen, a message box is small.
-std::optional<WindowInfo> WaitForWindow(QProcess& p, const QString& name, bool big, int timeoutMs = 60000) {
+std::optional<WindowInfo> WaitForWindow(QProcess& p, const QString& name, bool big,
+                                        int timeoutMs = 60000) {
     std::optional<WindowInfo> found;
     (void)QTest::qWaitFor(
         [&] {
@@ -84,7 +85,7 @@ void PressReturnIn(QProcess& p, const WindowInfo& w) {
 }
 
 class Program : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         bin = QString::fromLocal8Bit(qgetenv("VEXMORA_BIN"));
         if (bin.isEmpty() || !QFileInfo::exists(bin)) GTEST_SKIP() << "VEXMORA_BIN is not set";
@@ -199,22 +200,6 @@ TEST_F(Program, ExitFromTheFileMenuEndsWithCodeZero) {
 }
 
 namespace {
-
-const std::string kModel =
-    "0.5\n\n0 3 1\n\n\n0\t0.000000 0.000000 0.000000\n1\t1.000000 0.000000 "
-    "0.000000\n2\t0.000000 1.000000 0.000000\n\n0\t-1 0 0 1 2 0.000000 "
-    "0.000000 1.000000 0.000000 0.000000 1.000000\n";
-
-void WriteFile(const QString& path, const std::string& content) {
-    std::ofstream(QFile::encodeName(path).toStdString(), std::ios::binary) << content;
-}
-
-std::string ReadFile(const QString& path) {
-    std::ifstream in(QFile::encodeName(path).toStdString(), std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 QString TitleOf(const QString& path, bool modified = false) {
     return QStringLiteral("^Vexmora 3D - ") + QRegularExpression::escape(path) +

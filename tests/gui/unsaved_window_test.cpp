@@ -28,22 +28,6 @@
 
 namespace {
 
-const std::string kModel =
-    "0.5\n\n0 3 1\n\n\n0\t0.000000 0.000000 0.000000\n1\t1.000000 0.000000 "
-    "0.000000\n2\t0.000000 1.000000 0.000000\n\n0\t-1 0 0 1 2 0.000000 "
-    "0.000000 1.000000 0.000000 0.000000 1.000000\n";
-
-void WriteFile(const QString& path, const std::string& content) {
-    std::ofstream(QFile::encodeName(path).toStdString(), std::ios::binary) << content;
-}
-
-std::string ReadFile(const QString& path) {
-    std::ifstream in(QFile::encodeName(path).toStdString(), std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 // An edit as the edit commands make it: the model changes and takes a fresh revision.
 void Edit(EditorState& s, float x) {
     s.workingModel.Point_Add(Vec3(x, 0, 0), false);
