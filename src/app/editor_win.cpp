@@ -66,6 +66,10 @@ bool CEditorWin::OnTimer() {
     if (s.undo.droppedForMemory > 0) {
         ctx.host.SetPaneText(2, UndoMemoryNotice(s.undo.droppedForMemory));
         s.undo.droppedForMemory = 0;
+        noticeTicks = kNoticeTicks;
+    } else if (noticeTicks > 0 && --noticeTicks == 0) {
+        // The notice has been read by now; the pane's own text comes back.
+        ctx.host.SetPaneText(2, std::string(res::String(3)));
     }
     return paint;
 }

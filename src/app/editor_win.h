@@ -36,6 +36,10 @@ public:
     EditorContext& Context() { return ctx; }
     FrameCursor cursor;
 
+    // Ticks a status-bar notice stays before the credit line comes back (five seconds).
+    static constexpr int kNoticeTicks = 250;
+
 private:
     EditorContext ctx;
+    int noticeTicks = 0;
 };

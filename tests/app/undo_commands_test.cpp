@@ -70,6 +70,11 @@ TEST_F(UndoCommands, AStepDroppedForMemoryIsToldInTheStatusBar) {
     Edit(2.0f);
     win.OnTimer();
     EXPECT_EQ(host.paneText[2], "Undo memory full: oldest step dropped");
+    // It stays a few seconds, then the credit line is back.
+    for (int k = 1; k < CEditorWin::kNoticeTicks; ++k) win.OnTimer();
+    EXPECT_EQ(host.paneText[2], "Undo memory full: oldest step dropped");
+    win.OnTimer();
+    EXPECT_EQ(host.paneText[2], "Vexmora 3D v0.76 by Kestrune");
     EXPECT_TRUE(win.OnCommand(res::ID_UNDO));
     EXPECT_EQ(state.workingModel.Point_Get_Count(), 5003) << "the newest step is kept";
 }
