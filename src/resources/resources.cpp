@@ -98,18 +98,10 @@ const std::vector<MenuItem>& MainMenu() {
 
 const std::vector<Accelerator>& Accelerators() {
     static const std::vector<Accelerator> table = {
-        {'E', ID_EDIT_POINT},
-        {'H', ID_HIDE},
-        {'U', ID_UNHIDE_ALL},
-        {'N', ID_FILE_NEW},
-        {'O', ID_FILE_OPEN},
-        {'S', ID_FILE_SAVE},
-        {'A', ID_FILE_SAVE_AS},
-        {'T', ID_EDIT_TEXTURE},
-        {'Z', ID_UNDO},
-        {'Y', ID_REDO},
-        {'Z', ID_REDO, true},
-        {'I', ID_FILE_IMPORT},
+        {'E', ID_EDIT_POINT}, {'H', ID_HIDE},      {'U', ID_UNHIDE_ALL},
+        {'N', ID_FILE_NEW},   {'O', ID_FILE_OPEN}, {'S', ID_FILE_SAVE},
+        {'A', ID_FILE_SAVE_AS}, {'T', ID_EDIT_TEXTURE}, {'Z', ID_UNDO},
+        {'Y', ID_REDO},       {'Z', ID_REDO, true}, {'I', ID_FILE_IMPORT},
         {'E', ID_FILE_EXPORT, true},
     };
     return table;
@@ -117,42 +109,30 @@ const std::vector<Accelerator>& Accelerators() {
 
 std::string_view String(int id) {
     switch (id) {
-        case 1:
-            return "Coordinates";
-        case 2:
-            return "Information goes here";
-        case 3:
-            return kCreditLine;
-        default:
-            return {};
+        case 1: return "Coordinates";
+        case 2: return "Information goes here";
+        case 3: return kCreditLine;
+        default: return {};
     }
 }
 
 const DialogTemplate& EditPointDialog() {
-    static const DialogTemplate t = {"EDIT_POINT",
-                                     "Edit Point",
-                                     "MS Sans Serif",
-                                     8,
-                                     186,
-                                     62,
-                                     {{DialogControl::Edit, 5, 14, 14, 50, 14, ""},
-                                      {DialogControl::Edit, 6, 68, 14, 50, 14, ""},
-                                      {DialogControl::Edit, 7, 122, 14, 50, 14, ""},
-                                      {DialogControl::DefaultButton, 1, 33, 33, 50, 14, "OK"},
-                                      {DialogControl::Button, 2, 101, 33, 50, 14, "Cancel"}}};
+    static const DialogTemplate t = {
+        "EDIT_POINT", "Edit Point", "MS Sans Serif", 8, 186, 62,
+        {{DialogControl::Edit, 5, 14, 14, 50, 14, ""},
+         {DialogControl::Edit, 6, 68, 14, 50, 14, ""},
+         {DialogControl::Edit, 7, 122, 14, 50, 14, ""},
+         {DialogControl::DefaultButton, 1, 33, 33, 50, 14, "OK"},
+         {DialogControl::Button, 2, 101, 33, 50, 14, "Cancel"}}};
     return t;
 }
 
 const DialogTemplate& ScalePointsDialog() {
-    static const DialogTemplate t = {"SCALE_POINTS",
-                                     "Scale Points",
-                                     "MS Sans Serif",
-                                     8,
-                                     186,
-                                     62,
-                                     {{DialogControl::Edit, 8, 68, 14, 50, 14, ""},
-                                      {DialogControl::DefaultButton, 1, 33, 33, 50, 14, "OK"},
-                                      {DialogControl::Button, 2, 101, 33, 50, 14, "Cancel"}}};
+    static const DialogTemplate t = {
+        "SCALE_POINTS", "Scale Points", "MS Sans Serif", 8, 186, 62,
+        {{DialogControl::Edit, 8, 68, 14, 50, 14, ""},
+         {DialogControl::DefaultButton, 1, 33, 33, 50, 14, "OK"},
+         {DialogControl::Button, 2, 101, 33, 50, 14, "Cancel"}}};
     return t;
 }
 
