@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <new>
+#include <stdexcept>
+#include <string>
 
 #include "formats/format_io.h"
 #include "model/model_services.h"
@@ -54,7 +57,9 @@ bool CanWrite(const std::string& path) {
     return std::find(std::begin(kWritable), std::end(kWritable), ext) != std::end(kWritable);
 }
 
-bool Read(const std::string& path, ImportedModel& out, std::string& error) {
+namespace {
+
+bool ReadAny(const std::string& path, ImportedModel& out, std::string& error) {
     const std::string ext = Extension(path);
     if (!CanRead(path)) {
         error = ext.empty() ? "the file has no extension, so its format is unknown"
@@ -76,8 +81,8 @@ bool Read(const std::string& path, ImportedModel& out, std::string& error) {
     return ReadWithAssimp(path, out, error);
 }
 
-bool Write(const CKestruneModel& model, const std::vector<std::string>& textures,
-           const std::string& path, std::string& error) {
+bool WriteAny(const CKestruneModel& model, const std::vector<std::string>& textures,
+              const std::string& path, std::string& error) {
     const std::string ext = Extension(path);
     if (ext == "obj") return WriteObj(model, textures, path, error);
     if (ext == "gltf") return WriteGltf(model, textures, path, false, error);
@@ -95,6 +100,32 @@ bool Write(const CKestruneModel& model, const std::vector<std::string>& textures
     }
     error = ext.empty() ? "the file name has no extension, so the format to write is unknown"
                         : "files of type \"." + ext + "\" cannot be exported";
+    return false;
+}
+
+}  // namespace
+
+// Running out of memory on a big or hostile file is a failed import or export, never the end of
+// the program.
+bool Read(const std::string& path, ImportedModel& out, std::string& error) {
+    try {
+        return ReadAny(path, out, error);
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+    }
+    out = ImportedModel();
+    error = "there is not enough memory to read the file";
+    return false;
+}
+
+bool Write(const CKestruneModel& model, const std::vector<std::string>& textures,
+           const std::string& path, std::string& error) {
+    try {
+        return WriteAny(model, textures, path, error);
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+    }
+    error = "there is not enough memory to write the file";
     return false;
 }
 

@@ -168,11 +168,17 @@ bool GetAccessor(const tinygltf::Model& m, int index, int minComponents, Accesso
     const std::vector<unsigned char>& data = m.buffers[static_cast<size_t>(v.buffer)].data;
     const size_t element = static_cast<size_t>(componentSize) * static_cast<size_t>(components);
     const size_t stride = v.byteStride != 0 ? v.byteStride : element;
-    // In 64 bits these sums cannot overflow for any size a file can state.
-    const unsigned long long need = static_cast<unsigned long long>(a.byteOffset) +
-                                    static_cast<unsigned long long>(stride) * (a.count - 1) +
-                                    element;
-    if (v.byteOffset + v.byteLength > data.size() || need > v.byteLength || stride < element) {
+    // Offsets, lengths and the count are whatever the file states: compare them one step at a
+    // time, so no sum or product can wrap around.
+    const size_t viewOffset = static_cast<size_t>(v.byteOffset);
+    const size_t viewLength = static_cast<size_t>(v.byteLength);
+    const size_t offset = static_cast<size_t>(a.byteOffset);
+    const size_t count = static_cast<size_t>(a.count);
+    const bool fits = stride >= element && viewOffset <= data.size() &&
+                      viewLength <= data.size() - viewOffset && offset <= viewLength &&
+                      viewLength - offset >= element &&
+                      count - 1 <= (viewLength - offset - element) / stride;
+    if (!fits) {
         error = name +
                 " reaches past the end of its buffer (the buffer is shorter than the data it "
                 "should hold)";
@@ -262,6 +268,12 @@ class GltfImporter {
             error = "the node hierarchy is broken";
             return false;
         }
+        // Nodes shared by several parents multiply: bound the walk even where no mesh hangs.
+        if (++nodeVisits_ > kMaxNodeVisits) {
+            error = "the node hierarchy repeats its nodes more than " +
+                    std::to_string(kMaxNodeVisits) + " times";
+            return false;
+        }
         onPath_.resize(m_.nodes.size(), false);
         if (onPath_[static_cast<size_t>(index)]) {
             error = "the node hierarchy has a loop";
@@ -315,6 +327,11 @@ class GltfImporter {
                 error = "the _POINT attribute does not match the positions";
                 return false;
             }
+        }
+        if (pos.count > kMaxFlattened - std::min(kMaxFlattened, out_.model.points.size())) {
+            error = "the scene would need more than " + std::to_string(kMaxFlattened) +
+                    " points or triangles";
+            return false;
         }
         const bool identity = world == kIdentity;
         pointOf.resize(pos.count);
@@ -454,6 +471,17 @@ class GltfImporter {
             out_.model.triangles.push_back(t);
         };
         const size_t n = indices.size();
+        // Many primitives may share one index accessor: bound what they add up to as they come,
+        // not only per mesh placement.
+        const size_t adding =
+            prim.mode == TINYGLTF_MODE_TRIANGLE_STRIP || prim.mode == TINYGLTF_MODE_TRIANGLE_FAN
+                ? (n >= 2 ? n - 2 : 0)
+                : n / 3;
+        if (adding > kMaxFlattened - std::min(kMaxFlattened, out_.model.triangles.size())) {
+            error = "the scene would need more than " + std::to_string(kMaxFlattened) +
+                    " points or triangles";
+            return false;
+        }
         if (prim.mode == TINYGLTF_MODE_TRIANGLE_STRIP) {
             for (size_t i = 0; i + 2 < n; ++i)
                 i % 2 == 0 ? add(indices[i], indices[i + 1], indices[i + 2])
@@ -473,6 +501,8 @@ class GltfImporter {
     std::unordered_map<double, int> pointOfNumber_;
     std::vector<bool> onPath_;
     std::size_t placements_ = 0;
+    std::size_t nodeVisits_ = 0;
+    static constexpr std::size_t kMaxNodeVisits = std::size_t{1} << 20;
 };
 
 std::string FirstLine(std::string s) {

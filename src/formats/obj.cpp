@@ -91,8 +91,8 @@ inline const char* FastFloat(const char* p, const char* e, float& value) {
     return q;
 }
 
-// One number; false when there is none. Out-of-range values come back as infinity so the caller
-// reports them like any other non-finite number.
+// One number; false when there is none. Values too large for a float come back as infinity so
+// the caller reports them like any other non-finite number.
 inline bool NextFloat(const char*& p, const char* e, float& value) {
     p = SkipBlanks(p, e);
     if (p < e && *p == '+') ++p;
@@ -102,7 +102,13 @@ inline bool NextFloat(const char*& p, const char* e, float& value) {
     }
     const auto [next, ec] = std::from_chars(p, e, value);
     if (next == p) return false;
-    if (ec == std::errc::result_out_of_range) value = INFINITY;
+    if (ec == std::errc::result_out_of_range) {
+        // Too small for a float rounds to zero (or the smallest float), as strtof would give;
+        // only a real overflow is infinite.
+        double wide = 0.0;
+        std::from_chars(p, next, wide);
+        value = static_cast<float>(wide);
+    }
     p = next;
     return true;
 }

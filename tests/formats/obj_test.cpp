@@ -266,7 +266,10 @@ TEST(ObjRead, EveryFloatComesBackBitForBitAndEveryNumberFormReads) {
                           {"0.1000000000000000000000001", 0.1f},
                           {"3.4028235e38", 3.4028235e38f},
                           {"16777217", 16777216.0f},
-                          {"0.30000001192092896", 0.3f}};
+                          {"0.30000001192092896", 0.3f},
+                          // Below the smallest float: zero, as the model file reader gives.
+                          {"1e-50", 0.0f},
+                          {"-1e-50", -0.0f}};
     std::string text;
     for (const Form& f : forms) text += std::string("v ") + f.text + " 0 0\n";
     WriteText(dir / "forms.obj", text);
