@@ -184,12 +184,23 @@ void CKestruneWindow::Append_Slot(TextureSlot slot) {
     textureSlots.push_back(std::move(slot));
 }
 
+// The look-up finds the first slot holding a name, as a pass over the table would; after a slot
+// lost or changed its name, the next one holding it (if any) takes its place.
+void CKestruneWindow::Reindex_Name(const std::string& name) {
+    slotByName.erase(name);
+    for (int i = 0; i < Texture_Count(); ++i)
+        if (textureSlots[i].name == name) {
+            slotByName.emplace(name, i);
+            return;
+        }
+}
+
 void CKestruneWindow::Erase_Slot(int index) {
-    auto it = slotByName.find(textureSlots[index].name);
-    if (it != slotByName.end() && it->second == index) slotByName.erase(it);
+    const std::string name = textureSlots[index].name;
     textureSlots.erase(textureSlots.begin() + index);
     for (auto& entry : slotByName)
         if (entry.second > index) --entry.second;
+    Reindex_Name(name);
 }
 
 int CKestruneWindow::Texture_Load(const std::string& path, int index) {
@@ -256,10 +267,10 @@ int CKestruneWindow::Texture_Load(const std::string& path, int index) {
         if (!appended && textureSlots[index].texture != 0 && ContextIsCurrent())
             glDeleteTextures(1, &textureSlots[index].texture);
         if (textureSlots[index].name != path) {
-            auto it = slotByName.find(textureSlots[index].name);
-            if (it != slotByName.end() && it->second == index) slotByName.erase(it);
+            const std::string old = textureSlots[index].name;
             textureSlots[index].name = path;
-            slotByName.emplace(path, index);
+            Reindex_Name(old);
+            Reindex_Name(path);
         }
         textureSlots[index].texture = texture;
         textureSlots[index].missing = false;

@@ -51,6 +51,7 @@ class CKestruneWindow : public ModelServices {
     int Find_Slot(const std::string& path) const;
     void Append_Slot(TextureSlot slot);
     void Erase_Slot(int index);
+    void Reindex_Name(const std::string& name);
     unsigned char fullScreen = 1;
     int currentTexture = -1;
 };

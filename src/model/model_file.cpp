@@ -707,9 +707,14 @@ bool SaveAtomically(const std::string& name, const CKestruneModel& model, ModelS
         }
     }
     if (ok) {
-        Sink out(fd);
-        WriteModel(out, model, services);
-        ok = out.Flush() && ::fsync(fd) == 0;
+        try {
+            Sink out(fd);
+            WriteModel(out, model, services);
+            ok = out.Flush() && ::fsync(fd) == 0;
+        } catch (const std::bad_alloc&) {
+            // The temporary file is closed and removed below like any failed write.
+            ok = false;
+        }
     }
     if (::close(fd) != 0) ok = false;
     if (ok && ::rename(tempName.c_str(), target.c_str()) != 0) ok = false;

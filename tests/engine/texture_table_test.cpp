@@ -185,6 +185,20 @@ TEST_F(TextureTableTest, NamesAreMatchedByteForByte) {
     EXPECT_EQ(engine->Texture_Count(), 4);
 }
 
+// A name loaded into a chosen slot while another slot holds it: after that other slot goes, the
+// name still finds the slot that holds it, as a pass over the table would.
+TEST_F(TextureTableTest, ANameHeldTwiceIsFoundAfterEitherSlotGoes) {
+    const std::string a = Png("a.png", kRed);
+    const std::string b = Png("b.png", kGreen);
+    ASSERT_EQ(engine->Texture_Load(a, -1), 0);
+    ASSERT_EQ(engine->Texture_Load(b, -1), 1);
+    ASSERT_EQ(engine->Texture_Load(a, 1), 1);  // slot 1 now holds a.png too
+    EXPECT_EQ(engine->Texture_Load(b, -1), 2) << "b.png is in no slot any more";
+    engine->Texture_Remove(0);
+    EXPECT_EQ(engine->Texture_Load(a, -1), 0) << "the slot that still holds a.png";
+    EXPECT_EQ(engine->Texture_Count(), 2);
+}
+
 TEST_F(TextureTableTest, MissingFileIsReportedWithTheIndexAsPassed) {
     const std::string a = Png("a.png", kRed);
     ASSERT_EQ(engine->Texture_Load(a, -1), 0);
