@@ -1,10 +1,10 @@
 #include "platform/main_window.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileDialog>
-#include <QApplication>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImageReader>
@@ -419,6 +419,7 @@ void MainWindow::Autosave() {
         if (recoveryWritten) recovery->Remove();
         recoveryWritten = false;
         autosavedRevision = 0;
+        behind = false;
         return;
     }
     if (state.documentRevision != seenRevision) {
@@ -426,14 +427,23 @@ void MainWindow::Autosave() {
         sinceChange.restart();
     }
     if (state.documentRevision == autosavedRevision) return;
+    if (!behind) {
+        behind = true;
+        outOfDate.restart();
+    }
     // Never in the middle of a drag: the model is between two states.
     if (capture || state.dragging != 0 || state.rectSelecting != 0) return;
-    if (sinceChange.elapsed() < autosaveIntervalMs) return;
+    const bool idleLongEnough = sinceChange.elapsed() >= autosaveIntervalMs;
+    const bool behindTooLong = outOfDate.elapsed() >= 5LL * autosaveIntervalMs;
+    if (!idleLongEnough && !behindTooLong) return;
     if (recovery->Write(editor.Context())) {
         autosavedRevision = state.documentRevision;
         recoveryWritten = true;
+        behind = false;
     } else {
-        sinceChange.restart();  // try again after another interval
+        // Try again after another interval.
+        sinceChange.restart();
+        outOfDate.restart();
     }
 }
 

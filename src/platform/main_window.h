@@ -25,11 +25,11 @@ QSurfaceFormat CanvasFormat();
 // frame's client coordinates (x right, y down).
 class GLCanvas : public QOpenGLWidget {
     Q_OBJECT
-public:
+  public:
     explicit GLCanvas(MainWindow& frame);
     bool Initialised() const { return initialised; }
 
-protected:
+  protected:
     void initializeGL() override;
     void resizeGL(int w, int h) override;
     void paintGL() override;
@@ -39,7 +39,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
 
-private:
+  private:
     QPoint ClientPoint(const QPointF& position) const;
 
     MainWindow& frame;
@@ -51,7 +51,7 @@ private:
 // through FrameHost.
 class MainWindow : public QMainWindow, public FrameHost {
     Q_OBJECT
-public:
+  public:
     MainWindow(EditorState& state, CKestruneWindow& engine);
     ~MainWindow() override;
 
@@ -100,7 +100,7 @@ public:
     GLCanvas* Canvas() const { return canvas; }
     QTimer* FrameTimer() const { return timer; }
 
-protected:
+  protected:
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -155,4 +155,8 @@ protected:
     uint64_t autosavedRevision = 0;
     bool recoveryWritten = false;
     QElapsedTimer sinceChange;
+    // Runs while the recovery copy is behind the document: a user who never pauses for a whole
+    // interval still gets a copy after a few intervals.
+    QElapsedTimer outOfDate;
+    bool behind = false;
 };

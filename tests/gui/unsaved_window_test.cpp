@@ -280,6 +280,25 @@ TEST_F(Unsaved, AutosaveWritesAfterTheIntervalNeverDuringADragAndSaveRemovesIt) 
     f.window.AttachRecovery(nullptr);
 }
 
+// A user who never pauses for a whole interval still gets a copy, after a few intervals.
+TEST_F(Unsaved, AutosaveWritesDuringLongUnbrokenEditingToo) {
+    qputenv("VEXMORA_AUTOSAVE_SECONDS", "0.3");
+    Frame f;
+    qunsetenv("VEXMORA_AUTOSAVE_SECONDS");
+    RecoveryStore store(dir.filePath(QStringLiteral("recovery")));
+    ASSERT_TRUE(store.Valid());
+    f.window.AttachRecovery(&store);
+    ASSERT_TRUE(f.window.OpenFile(Name(file)));
+    bool written = false;
+    for (int k = 0; k < 40 && !written; ++k) {
+        Edit(f.state, static_cast<float>(k + 2));
+        QTest::qWait(100);
+        written = QFile::exists(store.CopyPath());
+    }
+    EXPECT_TRUE(written) << "no copy while edits came faster than the interval";
+    f.window.AttachRecovery(nullptr);
+}
+
 // Copies left by instances that are gone are offered; one whose instance still runs is not; one
 // that cannot be read is kept aside, never deleted.
 TEST_F(Unsaved, RecoveryOfferDiscardsKeepsUnreadableCopiesAndSkipsLiveOnes) {
