@@ -303,8 +303,10 @@ void DrawAxisLabels(const EditorState& s, int index) {
 
 namespace {
 
-// More changed markers than this in one frame: drawing the views in full is about as cheap.
-constexpr size_t kMaxRecoloured = 8192;
+// More changed markers than this in one frame: drawing the views in full is about as cheap. The
+// box merge and the search for markers reaching into each box grow faster than linearly with
+// the count, so the bound stays low.
+constexpr size_t kMaxRecoloured = 1024;
 // A 6-pixel marker covers the pixels whose centres lie within 3 of its own: the box a changed
 // marker is redrawn in, and how far outside a box another marker may lie and still reach into
 // it, each with a pixel to spare for rounding.
