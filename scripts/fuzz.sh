@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 SECONDS_PER_TARGET="${1:-600}"
 shift || true
 TARGETS=("$@")
-[ ${#TARGETS[@]} -gt 0 ] || TARGETS=(fuzz_model_load fuzz_round_trip fuzz_archive)
+[ ${#TARGETS[@]} -gt 0 ] || TARGETS=(fuzz_model_load fuzz_round_trip fuzz_archive fuzz_obj)
 
 BUILD=build-fuzz
 cmake -S tests/fuzz -B "$BUILD" -G Ninja -DCMAKE_CXX_COMPILER=clang++ >/dev/null
@@ -21,6 +21,7 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 for target in "${TARGETS[@]}"; do
   seeds=tests/fuzz/corpus/model
   [ "$target" = fuzz_archive ] && seeds=tests/fuzz/corpus/archive
+  [ "$target" = fuzz_obj ] && seeds=tests/fuzz/corpus/obj
   mkdir -p "$BUILD/corpus/$target"
   echo "== $target for ${SECONDS_PER_TARGET}s"
   "$BUILD/$target" -max_total_time="$SECONDS_PER_TARGET" -max_len=65536 -timeout=10 -rss_limit_mb=4096 \

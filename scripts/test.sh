@@ -43,7 +43,7 @@ FUZZ=build-fuzz
 cmake -S tests/fuzz -B "$FUZZ" -G Ninja -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 cmake --build "$FUZZ" -j"$(nproc)"
 mkdir -p "$FUZZ/tmp"
-for run in fuzz_model_load:model fuzz_round_trip:model fuzz_archive:archive; do
+for run in fuzz_model_load:model fuzz_round_trip:model fuzz_archive:archive fuzz_obj:obj; do
   target="${run%%:*}"
   scratch="$FUZZ/scratch/$target"
   rm -rf "$scratch" && mkdir -p "$scratch"
