@@ -30,7 +30,7 @@ TEST_F(UndoCommands, CommandsRunAndTheItemsGreyWhenThereIsNothingToDo) {
     using namespace res;
     struct Step {
         const char* what;
-        int command;  // 0: an edit
+        int command;  // 0: an edit; below 0: nothing
         int points;
         int undo, redo;  // GetEnabled after the step
     };
@@ -43,11 +43,12 @@ TEST_F(UndoCommands, CommandsRunAndTheItemsGreyWhenThereIsNothingToDo) {
     for (const Step& s : steps) {
         SCOPED_TRACE(s.what);
         state.repaintTicks = 0;
-        if (s.command == 0)
+        if (s.command == 0) {
             Edit(7.0f);
-        else if (s.command > 0)
+        } else if (s.command > 0) {
             EXPECT_TRUE(win.OnCommand(s.command));
-        if (s.command > 0) EXPECT_EQ(state.repaintTicks, 50) << "even with nothing to do";
+            EXPECT_EQ(state.repaintTicks, 50) << "even with nothing to do";
+        }
         EXPECT_EQ(state.workingModel.Point_Get_Count(), s.points);
         EXPECT_EQ(win.GetEnabled(ID_UNDO), s.undo);
         EXPECT_EQ(win.GetEnabled(ID_REDO), s.redo);
