@@ -140,7 +140,9 @@ TEST_F(CommandLine, FailuresExitNonZeroWithOneLineOnStandardError) {
         EXPECT_EQ(r.code, c.code) << c.args.back();
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
         EXPECT_EQ(r.err.rfind("vexmora3d: ", 0), 0u) << r.err;
-        if (!c.line.empty()) EXPECT_EQ(r.err, c.line);
+        if (!c.line.empty()) {
+            EXPECT_EQ(r.err, c.line);
+        }
         EXPECT_EQ(r.out, "");
     }
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "o.glb"));

@@ -58,7 +58,8 @@ void Answer(QString* text, std::function<void(QMessageBox*)> act) {
         box->setProperty("answered", true);
         if (text) *text = box->text();
         box->activateWindow();
-        QTest::qWaitForWindowActive(box, 5000);
+        // Without a window manager activation may never be reported; the box is answered anyway.
+        (void)QTest::qWaitForWindowActive(box, 5000);
         act(box);
     });
 }
