@@ -12,11 +12,12 @@
 #include "edit/texture_remap.h"
 #include "formats/formats.h"
 #include "model/log.h"
+#include "model/version.h"
 #include "resources/resources.h"
 
 namespace {
 
-constexpr const char* kCaption = "Vexmora 3D";
+constexpr const char* kCaption = VX_PRODUCT_NAME;
 
 FileDialogSpec ModelDialogSpec(bool save) {
     FileDialogSpec spec;

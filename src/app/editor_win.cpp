@@ -15,6 +15,7 @@
 #include "edit/undo.h"
 #include "engine/sysinfo.h"
 #include "model/log.h"
+#include "model/version.h"
 #include "resources/resources.h"
 
 CEditorWin::CEditorWin(EditorState& state, CKestruneWindow& engine, FrameHost& host)
@@ -26,7 +27,7 @@ void CEditorWin::Construct() {
     s.osName = Get_OS_Name();
     const std::string rule(70, '-');
     Log_Write(log, 0, 0, "%s", rule.c_str());
-    Log_Write(log, 0, 0, "Vexmora 3D (version %.2f)", 0.76);
+    Log_Write(log, 0, 0, VX_PRODUCT_NAME " (version %.2f)", VX_VERSION_NUMBER);
     Log_Write(log, 0, 0, "... using Kestrune Engine (version %s)", Get_Engine_Version().c_str());
     Log_Write(log, 0, 0, "%s", rule.c_str());
     std::fill(s.pointState.begin(), s.pointState.end(), Normal);

@@ -9,10 +9,11 @@
 #include "app/viewports.h"
 #include "formats/formats.h"
 #include "model/log.h"
+#include "model/version.h"
 
 namespace {
 
-constexpr const char* kCaption = "Vexmora 3D";
+constexpr const char* kCaption = VX_PRODUCT_NAME;
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 
 #include "app/document_commands.h"
 #include "model/log.h"
+#include "model/version.h"
 #include "resources/resources.h"
 
 namespace {
@@ -39,7 +40,7 @@ void LoadTextureFile(EditorContext& ctx, const std::string& path) {
         ctx.host.MessageBox(
             "This texture cannot be used: its file name contains a line break. Rename the file and "
             "load it again.",
-            "Vexmora 3D", MB_ICONEXCLAMATION_);
+            VX_PRODUCT_NAME, MB_ICONEXCLAMATION_);
         return;
     }
     Log_Write(ctx.engine.Log_Stream(), 0, 1, "OnTextureLoad [%s]", path.c_str());

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "formats/formats.h"
+#include "model/version.h"
 
 namespace {
 
@@ -95,7 +96,7 @@ std::optional<int> RunCommandLine(int argc, char** argv, std::FILE* out, std::FI
         return 0;
     }
     if (option == "--version") {
-        std::fputs("Vexmora 3D 0.76\n", out);
+        std::fputs(VX_PRODUCT_NAME " " VX_VERSION "\n", out);
         return 0;
     }
     if (option == "--convert") {

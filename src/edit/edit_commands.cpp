@@ -15,10 +15,11 @@
 
 #include "edit/remove_duplicates.h"
 #include "edit/undo.h"
+#include "model/version.h"
 
 namespace {
 
-constexpr const char* kCaption = "Vexmora 3D";
+constexpr const char* kCaption = VX_PRODUCT_NAME;
 constexpr int kFieldX = 5, kFieldY = 6, kFieldZ = 7, kFieldScale = 8;
 
 // Dialog numbers use "." whatever locale the process runs in.

@@ -15,6 +15,7 @@
 #include <unordered_map>
 
 #include "formats/format_io.h"
+#include "model/version.h"
 
 namespace formats {
 
@@ -622,7 +623,7 @@ bool WriteGltf(const CKestruneModel& model, const std::vector<std::string>& text
 
     tinygltf::Model m;
     m.asset.version = "2.0";
-    m.asset.generator = "Vexmora 3D 0.76";
+    m.asset.generator = VX_PRODUCT_NAME " " VX_VERSION;
     m.scenes.emplace_back();
     m.scenes[0].name = "Scene";  // an empty scene would be written as null, which is invalid
     m.defaultScene = 0;

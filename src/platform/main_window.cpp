@@ -33,6 +33,7 @@
 #include "platform/message_box.h"
 #include "platform/recovery.h"
 #include "platform/template_dialog.h"
+#include "model/version.h"
 #include "resources/resources.h"
 
 namespace {
@@ -45,7 +46,7 @@ constexpr int kSizeMaximized = 2;
 // The editor's own settings: recent files and the folder the file dialogs start in.
 std::unique_ptr<QSettings> Settings() {
     return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
-                                       QStringLiteral("Kestrune"), QStringLiteral("Vexmora 3D"));
+                                       QStringLiteral(VX_ORGANIZATION), QStringLiteral(VX_PRODUCT_NAME));
 }
 
 const QString kRecentKey = QStringLiteral("recentFiles");

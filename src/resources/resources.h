@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "model/version.h"
+
 namespace res {
 
 enum Command : int {
@@ -82,8 +84,8 @@ const std::vector<Accelerator>& Accelerators();
 // String table: 1 "Coordinates", 2 "Information goes here", 3 the credit line.
 std::string_view String(int id);
 
-inline constexpr std::string_view kProductName = "Vexmora 3D";
-inline constexpr std::string_view kCreditLine = "Vexmora 3D v0.76 by Kestrune";
+inline constexpr std::string_view kProductName = VX_PRODUCT_NAME;
+inline constexpr std::string_view kCreditLine = VX_PRODUCT_NAME " v" VX_VERSION " by " VX_ORGANIZATION;
 inline constexpr std::string_view kInstanceLockName = "<Kestrune>This is Vexmora 3D<Kestrune>";
 
 // Dialog templates, in dialog units.
