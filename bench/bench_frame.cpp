@@ -30,8 +30,9 @@
 #include <vector>
 
 #include "app/editor_win.h"
-#include "app/renderer.h"
-#include "app/viewports.h"
+#include "render/frame_digest.h"
+#include "render/renderer.h"
+#include "render/viewports.h"
 #include "edit/selection.h"
 #include "support/gl_context.h"
 #include "support/recording_host.h"
@@ -190,7 +191,7 @@ std::unique_ptr<Editor> MakeEditor(int triangles, Modes modes) {
 
     // One frame brings colours and display copy to their steady state; the floor's arrays are
     // built from that.
-    repaint(e->win.Context());
+    e->win.repaint();
     e->working = BuildArrays(s.workingModel, s);
     e->display = BuildArrays(s.displayModel, s);
     return e;
@@ -317,10 +318,10 @@ void BM_Frame(benchmark::State& st, int triangles, Modes modes, Path path) {
         const auto start = std::chrono::steady_clock::now();
         switch (path) {
             case Path::Batched:
-                repaint(e.win.Context(), DrawPath::Batched);
+                e.win.Frames().Paint(e.win.Context(), DrawPath::Batched);
                 break;
             case Path::PerTriangle:
-                repaint(e.win.Context(), DrawPath::PerTriangle);
+                e.win.Frames().Paint(e.win.Context(), DrawPath::PerTriangle);
                 break;
             case Path::Bare:
                 BareFrame(e);
@@ -369,14 +370,14 @@ void BM_Step(benchmark::State& st, int triangles, Step step, bool layered) {
     s.viewports[BottomRight].zoom = 0.4f;  // hover box 0.008 units: one grid point
     const int n = static_cast<int>(std::sqrt(triangles / 2.0));
     const size_t a = static_cast<size_t>((n / 2) * (n + 1) + n / 2), b = a + 3;
-    repaint(ctx, path);
+    e.win.Frames().Paint(ctx, path);
     const Vec3 pa = s.displayModel.points[a].position, pb = s.displayModel.points[b].position;
     if (step == Step::Rectangle) {
         s.rectSelecting = 1;
         s.rectCornerA = Vec3(pa.x - 0.05f, pa.y + 0.05f, 0.0f);
         s.rectCornerB = Vec3(pa.x + 0.05f, pa.y - 0.05f, 0.0f);
     }
-    repaint(ctx, path);  // steady: the rectangle's selection made, the pictures kept
+    e.win.Frames().Paint(ctx, path);  // steady: the rectangle's selection made, the pictures kept
     glFinish();
     double total = 0.0;
     int64_t frames = 0;
@@ -397,13 +398,13 @@ void BM_Step(benchmark::State& st, int triangles, Step step, bool layered) {
                 break;
         }
         const auto start = std::chrono::steady_clock::now();
-        repaint(ctx, path);
+        e.win.Frames().Paint(ctx, path);
         glFinish();
         total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         ++frames;
     }
     g_stepSeconds[{triangles, step, layered}] = total / static_cast<double>(frames);
-    if (layered) g_keptBytes[triangles] = KeptLayerBytes(ctx);
+    if (layered) g_keptBytes[triangles] = e.win.Frames().KeptLayerBytes();
     s.rectSelecting = 0;
     s.viewports[BottomRight] = savedView;
     st.counters["triangles"] = triangles;

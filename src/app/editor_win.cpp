@@ -4,10 +4,10 @@
 
 #include "app/document_commands.h"
 #include "app/interchange_commands.h"
-#include "app/renderer.h"
+#include "render/renderer.h"
 #include "app/texture_commands.h"
 #include "app/view_commands.h"
-#include "app/viewports.h"
+#include "render/viewports.h"
 #include "edit/edit_commands.h"
 #include "edit/interaction.h"
 #include "edit/selection.h"
@@ -75,7 +75,7 @@ bool CEditorWin::OnTimer() {
     return paint;
 }
 
-void CEditorWin::repaint() { ::repaint(ctx); }
+void CEditorWin::repaint() { renderer.Paint(ctx); }
 
 void CEditorWin::OnKeyDown(int virtualKey) { ::OnKeyDown(ctx, virtualKey); }
 void CEditorWin::OnKeyUp(int virtualKey) { ::OnKeyUp(ctx, virtualKey); }
@@ -87,11 +87,11 @@ void CEditorWin::OnRButtonUp(int x, int y) { ::OnRButtonUp(ctx, x, y); }
 bool CEditorWin::OnCommand(int id) {
     using namespace res;
     EditorState& s = ctx.state;
-    if (id >= ID_SET_TEXTURE_1 && id < ID_SET_TEXTURE_1 + 5) {
+    if (id >= ID_SET_TEXTURE_1 && id < ID_SET_TEXTURE_1 + kTextureMenuSlots) {
         OnTextureSet(ctx, id - ID_SET_TEXTURE_1);
         return true;
     }
-    if (id >= ID_REMOVE_TEXTURE_1 && id < ID_REMOVE_TEXTURE_1 + 5) {
+    if (id >= ID_REMOVE_TEXTURE_1 && id < ID_REMOVE_TEXTURE_1 + kTextureMenuSlots) {
         OnTextureRemove(ctx, id - ID_REMOVE_TEXTURE_1);
         return true;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "edit/editor_context.h"
+#include "render/renderer.h"
 
 // The main frame's logic: start-up steps that are not window-system work, and the routing of
 // every message and command to its handler. The platform window forwards to it.
@@ -19,6 +20,8 @@ public:
     // run with the GL context current (the counter is already reset).
     bool OnTimer();
     void repaint();  // draws one frame into the current context
+    // Whether the next frame would differ from the picture on the canvas.
+    bool FrameWouldChange() const { return renderer.FrameWouldChange(ctx); }
     void OnKeyDown(int virtualKey);
     void OnKeyUp(int virtualKey);
     void OnLButtonDown(int x, int y);
@@ -34,6 +37,7 @@ public:
     int GetEnabled(int id) const;
 
     EditorContext& Context() { return ctx; }
+    Renderer& Frames() { return renderer; }
     FrameCursor cursor;
 
     // Ticks a status-bar notice stays before the credit line comes back (five seconds).
@@ -41,5 +45,6 @@ public:
 
 private:
     EditorContext ctx;
+    Renderer renderer;
     int noticeTicks = 0;
 };

@@ -4,15 +4,12 @@
 #include <optional>
 #include <string>
 
-#include "app/document_commands.h"
+#include "app/document.h"
 #include "model/log.h"
 #include "model/version.h"
 #include "resources/resources.h"
 
 namespace {
-
-// The menus offer one item per slot for the first five table slots.
-constexpr int kMenuSlots = 5;
 
 void SetTriangleTexture(EditorState& s, size_t t, int texture) {
     s.workingModel.triangles[t].texture = texture;
@@ -22,7 +19,7 @@ void SetTriangleTexture(EditorState& s, size_t t, int texture) {
 }  // namespace
 
 void OnTextureLoad(EditorContext& ctx) {
-    if (ctx.engine.Texture_Count() >= kMenuSlots) return;
+    if (ctx.engine.Texture_Count() >= kTextureMenuSlots) return;
     FileDialogSpec spec;
     spec.filters = {
         {"Graphic Files (*.bmp; *.gif; *.jpg; *.png; *.tga)", "*.bmp; *.gif; *.jpg; *.png; *.tga"},
@@ -34,7 +31,7 @@ void OnTextureLoad(EditorContext& ctx) {
 }
 
 void LoadTextureFile(EditorContext& ctx, const std::string& path) {
-    if (ctx.engine.Texture_Count() >= kMenuSlots) return;
+    if (ctx.engine.Texture_Count() >= kTextureMenuSlots) return;
     // A model file lists one name a line: a name with a line end in it could never be saved.
     if (path.find_first_of("\r\n") != std::string::npos) {
         ctx.host.MessageBox(
@@ -77,14 +74,4 @@ void OnTextureRemove(EditorContext& ctx, int slot) {
     }
     MarkChangedBeyondUndo(s);  // Save lists the names
     UpdateTextureMenus(ctx);
-}
-
-void UpdateTextureMenus(EditorContext& ctx) {
-    const int count = ctx.engine.Texture_Count();
-    for (int s = 0; s < kMenuSlots; ++s) {
-        std::string label = s < count ? ctx.engine.Texture_Get_Name(s) : std::string("Not Loaded");
-        if (ctx.engine.Texture_Is_Missing(s)) label += " (missing)";
-        ctx.host.SetMenuText(res::ID_REMOVE_TEXTURE_1 + s, label);
-        ctx.host.SetMenuText(res::ID_SET_TEXTURE_1 + s, label);
-    }
 }

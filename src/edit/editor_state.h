@@ -115,11 +115,6 @@ struct EditorState {
     uint64_t nextRevision = 1;
     std::string osName;
     int32_t statusBarHeight = 17;
-    // Digest of the inputs the last frame was drawn from (set by the renderer; 0 before any), so
-    // an idle tick whose frame would be the same picture can be skipped.
-    uint64_t lastFrameDigest = 0;
-    // The renderer's kept pictures of the views (offscreen, in the GL context that drew them).
-    std::shared_ptr<struct FrameLayers> frameLayers;
 
     const Vec3 colourWhite{1.0f, 1.0f, 1.0f};
     const Vec3 colourGrey{0.7f, 0.7f, 0.7f};

@@ -8,29 +8,11 @@
 #include <string>
 
 #include "formats/format_io.h"
-#include "model/model_services.h"
+#include "model/texture_names.h"
 
 namespace formats {
 
 namespace {
-
-// Collects the texture names of a model file instead of loading images.
-class NameList : public ModelServices {
-  public:
-    std::vector<std::string> names;
-    int Texture_Load(const std::string& path, int) override {
-        auto it = std::find(names.begin(), names.end(), path);
-        if (it != names.end()) return static_cast<int>(it - names.begin());
-        names.push_back(path);
-        return static_cast<int>(names.size()) - 1;
-    }
-    std::string Texture_Get_Name(int index) override {
-        return index >= 0 && index < Texture_Count() ? names[static_cast<size_t>(index)]
-                                                     : std::string();
-    }
-    int Texture_Count() const override { return static_cast<int>(names.size()); }
-    std::FILE* Log_Stream() const override { return nullptr; }
-};
 
 // The formats that have a reader of our own, and the ones we write.
 const char* const kOwnReadable[] = {"dat", "obj", "gltf", "glb"};
@@ -66,18 +48,11 @@ bool ReadAny(const std::string& path, ImportedModel& out, std::string& error) {
                             : "files of type \"." + ext + "\" cannot be imported";
         return false;
     }
+    // A model file may come from the packed archive, so it has no file of its own to check.
+    if (ext == "dat") return ReadModelFile(path, out, error);
     if (!CheckInputFile(path, UINT64_MAX, error)) return false;
     if (ext == "obj") return ReadObj(path, out, error);
     if (ext == "gltf" || ext == "glb") return ReadGltf(path, out, error);
-    if (ext == "dat") {
-        NameList names;
-        if (!out.model.File_Load(path, names)) {
-            error = "the file is not a model file the editor can read";
-            return false;
-        }
-        out.textures = names.names;
-        return true;
-    }
     return ReadWithAssimp(path, out, error);
 }
 
@@ -90,8 +65,7 @@ bool WriteAny(const CKestruneModel& model, const std::vector<std::string>& textu
     if (ext == "stl") return WriteStl(model, path, error);
     if (ext == "ply") return WritePly(model, path, error);
     if (ext == "dat") {
-        NameList names;
-        names.names = textures;
+        TextureNameTable names(textures);
         if (!model.File_Save(path, names)) {
             error = "cannot write \"" + path + "\"";
             return false;
@@ -104,6 +78,24 @@ bool WriteAny(const CKestruneModel& model, const std::vector<std::string>& textu
 }
 
 }  // namespace
+
+bool ReadModelFile(const std::string& path, ImportedModel& out, std::string& error,
+                   std::FILE* log) {
+    try {
+        TextureNameTable names(log);
+        if (!out.model.File_Load(path, names)) {
+            error = "the file is not a model file the editor can read";
+            return false;
+        }
+        out.textures = names.TakeNames();
+        return true;
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+    }
+    out = ImportedModel();
+    error = "there is not enough memory to read the file";
+    return false;
+}
 
 // Running out of memory on a big or hostile file is a failed import or export, never the end of
 // the program.

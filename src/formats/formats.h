@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,6 +24,11 @@ struct ImportedModel {
 // Reads `path` into `out` (replaced completely). False with a one-line `error` when the file
 // cannot be read; `out` is then unspecified, so callers read into a fresh object.
 bool Read(const std::string& path, ImportedModel& out, std::string& error);
+
+// Reads `path` as a model file of the editor's own, whatever its extension; an entry of the
+// packed model archive wins over a loose file of that name. `log` gets the loader's records.
+bool ReadModelFile(const std::string& path, ImportedModel& out, std::string& error,
+                   std::FILE* log = nullptr);
 
 // Writes `model` with the texture names of its slots to `path`. Every file is written beside its
 // target and renamed into place, so a failed export leaves no half-written file.

@@ -25,9 +25,8 @@
 #include <cmath>
 
 #include "app/document_commands.h"
-#include "app/renderer.h"
 #include "app/texture_commands.h"
-#include "app/viewports.h"
+#include "render/viewports.h"
 #include "platform/file_dialogs.h"
 #include "platform/key_map.h"
 #include "platform/message_box.h"
@@ -402,7 +401,7 @@ void MainWindow::Tick() {
     }
     // A tick whose frame would repeat the picture already shown skips the drawing, so an idle
     // editor with a large model leaves the event loop free.
-    if (editor.OnTimer() && canvas && FrameWouldChange(editor.Context())) canvas->update();
+    if (editor.OnTimer() && canvas && editor.FrameWouldChange()) canvas->update();
     RefreshTitle();
     Autosave();
 }

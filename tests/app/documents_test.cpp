@@ -254,8 +254,8 @@ TEST_F(DocumentsTest, LoadTextureRefusesNamesWithLineEnds) {
 }
 
 // After Open everything is in the normal state (however far the arrays have grown), the views are
-// back at their defaults, Edit Texture mode is off and the undo history is still there.
-TEST_F(DocumentsTest, OpenResetsStatesAndViewsAndKeepsUndo) {
+// back at their defaults, Edit Texture mode is off and the undo history is gone.
+TEST_F(DocumentsTest, OpenResetsStatesViewsAndUndo) {
     const std::string wood = Image("wood.png");
     const std::string path = work / "model.dat";
     WriteFile(path, Dat05({wood}, kTriangle, {{0, 0, 0, 1, 2, {0, 1, 1, 1, 0, 0}}}));
@@ -304,13 +304,14 @@ TEST_F(DocumentsTest, OpenResetsStatesAndViewsAndKeepsUndo) {
     EXPECT_EQ(state.viewports[BottomLeft].rotation.x, 270.0f);
     EXPECT_EQ(cursor.dragTotal.x, 0.0f);
     EXPECT_EQ(state.displayRotation.z, 0.0f);
-    EXPECT_EQ(state.undo.undoTop, 0);
-    EXPECT_EQ(UndoStepModel(state.undo, 0).Point_Get_Count(), 7);
+    EXPECT_FALSE(CanUndo(state.undo));
+    EXPECT_FALSE(CanRedo(state.undo));
+    EXPECT_TRUE(state.undo.snapshots.empty());
 
     const std::string log = Log();
     EXPECT_TRUE(HasRecord(log, "OnFileOpen [" + path + "]"));
-    // The side trial, the working model and the display model each read the file once.
-    EXPECT_EQ(CountOf(log, "CKestruneModel::File_Load() :: [" + path + "]"), 3);
+    // One read gives the working model and its display copy.
+    EXPECT_EQ(CountOf(log, "CKestruneModel::File_Load() :: [" + path + "]"), 1);
 }
 
 // A file that cannot be loaded is reported and the open document stays exactly as it was.
@@ -514,7 +515,7 @@ TEST_F(DocumentsTest, NewEmptiesTheDocumentAndSaveThenAsksForAName) {
     EXPECT_EQ(state.displayModel.Triangle_Get_Count(), 0);
     EXPECT_EQ(engine.Texture_Count(), 0);
     EXPECT_EQ(state.editTextureMode, 0);
-    EXPECT_EQ(state.undo.undoTop, 2);
+    EXPECT_EQ(state.undo.undoTop, -1);
     const std::vector<std::string> none(5, "Not Loaded");
     EXPECT_EQ(MenuLabels(res::ID_SET_TEXTURE_1), none);
     EXPECT_EQ(MenuLabels(res::ID_REMOVE_TEXTURE_1), none);
@@ -530,7 +531,7 @@ TEST_F(DocumentsTest, NewEmptiesTheDocumentAndSaveThenAsksForAName) {
     OnTextureRemove(ctx, 0);
     OnFileNew(ctx);
     EXPECT_EQ(state.editTextureMode, 0);
-    EXPECT_EQ(state.viewports[TopLeft].zoom, 6.0f);
+    EXPECT_EQ(state.viewports[TopLeft].zoom, 5.0f);  // the views start at their defaults
 
     host.fileDialogs.clear();
     OnFileSave(ctx);  // cancelled

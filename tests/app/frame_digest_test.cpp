@@ -20,7 +20,7 @@ protected:
     // Repaints while the editor says the picture would change; returns how many frames it took.
     int Settle() {
         int frames = 0;
-        while (FrameWouldChange(ctx) && frames < 5) {
+        while (win.FrameWouldChange() && frames < 5) {
             Frame();
             ++frames;
         }
@@ -30,15 +30,15 @@ protected:
 
 // Once settled, a skipped frame would have drawn exactly the picture on the canvas.
 TEST_F(FrameSkip, SettlesAndASkippedFrameWouldDrawTheSamePicture) {
-    EXPECT_TRUE(FrameWouldChange(ctx)) << "nothing drawn yet";
+    EXPECT_TRUE(win.FrameWouldChange()) << "nothing drawn yet";
     const int frames = Settle();
     EXPECT_GE(frames, 1);
     EXPECT_LE(frames, 2) << "a frame from a settled state must settle";
-    EXPECT_FALSE(FrameWouldChange(ctx));
+    EXPECT_FALSE(win.FrameWouldChange());
     const std::vector<uint8_t> shown = gl.ReadAll();
     Frame();
     EXPECT_TRUE(shown == gl.ReadAll());
-    EXPECT_FALSE(FrameWouldChange(ctx));
+    EXPECT_FALSE(win.FrameWouldChange());
 }
 
 TEST_F(FrameSkip, EveryInputOfThePictureCountsAsAChange) {
@@ -69,19 +69,19 @@ TEST_F(FrameSkip, EveryInputOfThePictureCountsAsAChange) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Settle();
-        ASSERT_FALSE(FrameWouldChange(ctx));
+        ASSERT_FALSE(win.FrameWouldChange());
         c.change();
-        EXPECT_TRUE(FrameWouldChange(ctx));
+        EXPECT_TRUE(win.FrameWouldChange());
     }
 }
 
 TEST_F(FrameSkip, NothingDrawnLeavesTheDigestAlone) {
     Settle();
-    const uint64_t digest = state.lastFrameDigest;
+    const uint64_t digest = win.Frames().LastFrameDigest();
     win.OnSize(1, 0, 0);  // minimised
     Frame();
-    EXPECT_EQ(state.lastFrameDigest, digest);
-    EXPECT_TRUE(FrameWouldChange(ctx));
+    EXPECT_EQ(win.Frames().LastFrameDigest(), digest);
+    EXPECT_TRUE(win.FrameWouldChange());
 }
 
 }  // namespace

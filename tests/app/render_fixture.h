@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "app/editor_win.h"
-#include "app/renderer.h"
-#include "app/viewports.h"
+#include "render/renderer.h"
+#include "render/viewports.h"
 #include "support/gl_context.h"
 #include "support/recording_host.h"
 
@@ -83,7 +83,7 @@ protected:
         fs::remove_all(dir, ec);
     }
 
-    void Frame(DrawPath path = DrawPath::Layered) { repaint(ctx, path); }
+    void Frame(DrawPath path = DrawPath::Layered) { win.Frames().Paint(ctx, path); }
 
     int AddPoint(float x, float y, float z) {
         MeshPoint p;

@@ -189,7 +189,7 @@ class LayeredFrame : public RenderFixture {
         EXPECT_EQ(readAfter, readBefore);
         const std::vector<uint8_t> layered = gl.ReadAll();
         const Snapshot afterLayered = Take();
-        EXPECT_GT(KeptLayerBytes(ctx), 0u) << "the layered frame kept nothing";
+        EXPECT_GT(win.Frames().KeptLayerBytes(), 0u) << "the layered frame kept nothing";
 
         Put(before);
         second->UseSecond();
@@ -365,7 +365,7 @@ TEST_F(LayeredFrame, OnlyViewsWhosePictureChangedAreRedrawn) {
         SCOPED_TRACE(c.what);
         c.change();
         Frame();
-        EXPECT_EQ(ViewsRedrawnLastFrame(ctx), c.redrawn);
+        EXPECT_EQ(win.Frames().ViewsRedrawnLastFrame(), c.redrawn);
     }
 }
 
@@ -391,7 +391,7 @@ TEST_F(LayeredFrame, MultisampledCanvasIsDrawnInFull) {
     frameIn(DrawPath::Batched);  // the loaded point colours turn white
     const std::vector<uint8_t> full = frameIn(DrawPath::Batched);
     const std::vector<uint8_t> layered = frameIn(DrawPath::Layered);
-    EXPECT_EQ(ViewsRedrawnLastFrame(ctx), 4);
+    EXPECT_EQ(win.Frames().ViewsRedrawnLastFrame(), 4);
     EXPECT_TRUE(full == layered);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }

@@ -5,7 +5,7 @@
 
 #include "app/editor_win.h"
 #include "app/view_commands.h"
-#include "app/viewports.h"
+#include "render/viewports.h"
 #include "resources/resources.h"
 #include "support/recording_host.h"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/viewports.h"
+#include "render/viewports.h"
 #include "render_fixture.h"
 
 namespace render_test {

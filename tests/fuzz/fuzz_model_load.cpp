@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     Check(fileOk == entryOk, "file and archive entry disagree on acceptance");
     if (!fileOk) return 0;
-    Check(fileTextures.names == entryTextures.names,
+    Check(fileTextures.Names() == entryTextures.Names(),
           "file and archive entry disagree on texture names");
     Check(SameModel(fromFile, fromEntry, [](float v) { return v; }),
           "file and archive entry give different models");

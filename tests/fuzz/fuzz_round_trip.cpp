@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Textures secondTextures;
     CKestruneModel second;
     Check(second.File_Load(once, secondTextures), "a saved model does not load");
-    Check(secondTextures.names == firstTextures.names,
+    Check(secondTextures.Names() == firstTextures.Names(),
           "texture names changed on the way through a file");
     Check(SameModel(first, second, AsWritten), "the second load differs from the first");
 

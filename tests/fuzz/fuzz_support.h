@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "model/model.h"
-#include "model/model_services.h"
+#include "model/texture_names.h"
 #include "model/pak_archive.h"
 
 namespace fuzz {
@@ -98,22 +98,7 @@ inline std::string OneEntryArchive(const std::string& name, const std::string& c
 }
 
 // The texture table as model loading sees it: every name loads; byte-identical names share a slot.
-class Textures : public ModelServices {
-  public:
-    std::vector<std::string> names;
-    int Texture_Load(const std::string& path, int) override {
-        for (size_t i = 0; i < names.size(); ++i)
-            if (names[i] == path) return static_cast<int>(i);
-        names.push_back(path);
-        return static_cast<int>(names.size()) - 1;
-    }
-    std::string Texture_Get_Name(int index) override {
-        return index >= 0 && index < Texture_Count() ? names[static_cast<size_t>(index)]
-                                                     : std::string();
-    }
-    int Texture_Count() const override { return static_cast<int>(names.size()); }
-    std::FILE* Log_Stream() const override { return nullptr; }
-};
+using Textures = TextureNameTable;
 
 inline bool SameFloat(float a, float b) {
     if (std::isnan(a) || std::isnan(b)) return std::isnan(a) && std::isnan(b);
@@ -152,7 +137,7 @@ inline void CheckConsistent(const CKestruneModel& m, const Textures& textures) {
             Check(p >= 0 && p < m.Point_Get_Count(), "corner outside the points");
         Check(t.texture >= -1 && t.texture < textures.Texture_Count(), "texture outside the table");
     }
-    for (const std::string& name : textures.names)
+    for (const std::string& name : textures.Names())
         Check(!name.empty() && name.find_first_of("\r\n") == std::string::npos,
               "texture name with a line end");
 }

@@ -187,9 +187,9 @@ TEST_F(RealInput, SelectionRectangleGoesWithTheRelease) {
     ASSERT_TRUE(MoveTo(Centre(BottomRight) + QPoint(40, 30)));
     ASSERT_TRUE(f->WaitTicks(3));  // the frame with the rectangle is on screen
     ASSERT_EQ(f->state.rectSelecting, 1);
-    const uint64_t withRectangle = f->state.lastFrameDigest;
+    const uint64_t withRectangle = f->window.Editor().Frames().LastFrameDigest();
     Xdo({"mouseup", "1"});
     ASSERT_TRUE(Until([&] { return !f->window.HasCapture(); }));
     // The next ticks draw the views without it, not a second later.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return f->state.lastFrameDigest != withRectangle; }, 200));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return f->window.Editor().Frames().LastFrameDigest() != withRectangle; }, 200));
 }

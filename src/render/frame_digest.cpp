@@ -1,9 +1,8 @@
+#include "render/frame_digest.h"
+
 #include <algorithm>
 #include <cstring>
 #include <type_traits>
-
-#include "app/frame_layers.h"
-#include "app/renderer.h"
 
 namespace {
 
@@ -168,8 +167,4 @@ uint64_t ViewLayerKey(const EditorContext& ctx, const LayerInputs& inputs, int i
     d.Vector(v.rotation);
     d.Value(v.renderMode);
     return d.Result();
-}
-
-bool FrameWouldChange(const EditorContext& ctx) {
-    return ctx.state.lastFrameDigest == 0 || FrameDigest(ctx) != ctx.state.lastFrameDigest;
 }

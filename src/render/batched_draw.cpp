@@ -1,4 +1,4 @@
-#include "app/batched_draw.h"
+#include "render/batched_draw.h"
 
 #include <GL/gl.h>
 

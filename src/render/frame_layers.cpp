@@ -1,5 +1,5 @@
 #define GL_GLEXT_PROTOTYPES 1
-#include "app/frame_layers.h"
+#include "render/frame_layers.h"
 
 #include <GL/gl.h>
 #include <GL/glext.h>
@@ -194,9 +194,4 @@ void FrameLayers::Update(int view, const ViewRect& r, const std::vector<ViewRect
             return;
         }
     }
-}
-
-FrameLayers& LayersOf(EditorState& state) {
-    if (!state.frameLayers) state.frameLayers = std::make_shared<FrameLayers>();
-    return *state.frameLayers;
 }

@@ -1,4 +1,4 @@
-#include "app/viewports.h"
+#include "render/viewports.h"
 
 #include <GL/gl.h>
 

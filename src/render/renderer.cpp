@@ -1,14 +1,16 @@
-#include "app/renderer.h"
+#include "render/renderer.h"
 
 #include <GL/gl.h>
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
-#include "app/batched_draw.h"
-#include "app/frame_layers.h"
-#include "app/viewports.h"
+#include "render/batched_draw.h"
+#include "render/frame_digest.h"
+#include "render/frame_layers.h"
+#include "render/viewports.h"
 #include "edit/selection.h"
 #include "engine/model_draw.h"
 
@@ -629,89 +631,7 @@ void PrepareDisplayModel(EditorState& s) {
     s.displayModel.Update_Centers();
 }
 
-void RepaintLayered(EditorContext& ctx) {
-    EditorState& s = ctx.state;
-    const uint64_t working = ModelDigest(s.workingModel);
-    s.lastFrameDigest = FrameDigestFrom(ctx, working);
-    FrameLayers& layers = LayersOf(s);
-    LayeredFrame f;
-    f.inputs = ComputeLayerInputs(ctx, working);
-
-    // The turned copy depends on the working model and the turn only; it is made again when
-    // either changed or when anything else touched it since the last frame.
-    const bool keepDisplay = layers.displayValid && layers.displaySource == f.inputs.display &&
-                             ModelDigest(s.displayModel) == layers.displayDigest;
-    if (!keepDisplay) PrepareDisplayModel(s);
-    updateHover(s);
-
-    const bool usable = layers.Begin();
-    if (usable) {
-        CompareMarkers(layers, s, f);
-    } else {
-        layers.ForgetAll();
-        f.redrawAll = true;
-    }
-    layers.viewsRedrawn = usable ? 0 : 4;
-    for (int index = TopLeft; index <= BottomRight; ++index) {
-        if (usable) {
-            DrawViewportLayered(ctx, index, layers, f);
-        } else {
-            layoutViewport(s, index);
-            ScissorToView(s, index);
-            drawViewport(ctx, index, DrawPath::Batched);
-        }
-        glDisable(GL_SCISSOR_TEST);
-    }
-    if (usable) layers.End();
-    if (!keepDisplay) {
-        layers.displaySource = f.inputs.display;
-        layers.displayDigest = ModelDigest(s.displayModel);
-        layers.displayValid = true;
-    }
-}
-
-}  // namespace
-
-void repaint(EditorContext& ctx) { repaint(ctx, DrawPath::Layered); }
-void drawViewport(EditorContext& ctx, int index) { drawViewport(ctx, index, DrawPath::Batched); }
-void drawModelByMode(EditorContext& ctx, CKestruneModel& model, int index) {
-    drawModelByMode(ctx, model, index, DrawPath::Batched);
-}
-void drawPointMarkers(EditorContext& ctx, CKestruneModel& model, int index) {
-    drawPointMarkers(ctx, model, index, DrawPath::Batched);
-}
-void drawTextureUVs(EditorContext& ctx) { drawTextureUVs(ctx, DrawPath::Batched); }
-
-void repaint(EditorContext& ctx, DrawPath path) {
-    EditorState& s = ctx.state;
-    if (DrawingAreaEmpty(s)) return;
-    if (path == DrawPath::Layered) {
-        RepaintLayered(ctx);
-        return;
-    }
-    s.lastFrameDigest = FrameDigest(ctx);
-    PrepareDisplayModel(s);
-    updateHover(s);
-    for (int index = TopLeft; index <= BottomRight; ++index) {
-        layoutViewport(s, index);
-        ScissorToView(s, index);
-        drawViewport(ctx, index, path);
-        glDisable(GL_SCISSOR_TEST);
-    }
-    // The platform shows the finished image (Qt swaps the buffers after the paint).
-}
-
-int ViewsRedrawnLastFrame(const EditorContext& ctx) {
-    const auto& layers = ctx.state.frameLayers;
-    return layers ? layers->viewsRedrawn : 4;
-}
-
-size_t KeptLayerBytes(const EditorContext& ctx) {
-    const auto& layers = ctx.state.frameLayers;
-    return layers ? layers->PictureBytes() + layers->ClassBytes() : 0;
-}
-
-void drawViewport(EditorContext& ctx, int index, DrawPath path) {
+void DrawViewport(EditorContext& ctx, int index, DrawPath path) {
     EditorState& s = ctx.state;
     const ViewportState& v = s.viewports[index];
     if (index == TopLeft && s.editTextureMode != 0) {
@@ -736,12 +656,78 @@ void drawViewport(EditorContext& ctx, int index, DrawPath path) {
     DrawAxisLabels(s, index);
 }
 
-void drawModelByMode(EditorContext& ctx, CKestruneModel& model, int index, DrawPath path) {
-    ModelByMode(ctx, model, index, path, false);
+}  // namespace
+
+Renderer::Renderer() = default;
+Renderer::~Renderer() = default;
+
+void Renderer::Paint(EditorContext& ctx, DrawPath path) {
+    EditorState& s = ctx.state;
+    if (DrawingAreaEmpty(s)) return;
+    if (path == DrawPath::Layered) {
+        PaintLayered(ctx);
+        return;
+    }
+    lastDigest = FrameDigest(ctx);
+    PrepareDisplayModel(s);
+    updateHover(s);
+    for (int index = TopLeft; index <= BottomRight; ++index) {
+        layoutViewport(s, index);
+        ScissorToView(s, index);
+        DrawViewport(ctx, index, path);
+        glDisable(GL_SCISSOR_TEST);
+    }
+    // The platform shows the finished image (Qt swaps the buffers after the paint).
 }
 
-void drawPointMarkers(EditorContext& ctx, CKestruneModel& model, int index, DrawPath path) {
-    PointMarkers(ctx, model, index, path, false);
+void Renderer::PaintLayered(EditorContext& ctx) {
+    EditorState& s = ctx.state;
+    const uint64_t working = ModelDigest(s.workingModel);
+    lastDigest = FrameDigestFrom(ctx, working);
+    if (!layers) layers = std::make_unique<FrameLayers>();
+    FrameLayers& kept = *layers;
+    LayeredFrame f;
+    f.inputs = ComputeLayerInputs(ctx, working);
+
+    // The turned copy depends on the working model and the turn only; it is made again when
+    // either changed or when anything else touched it since the last frame.
+    const bool keepDisplay = kept.displayValid && kept.displaySource == f.inputs.display &&
+                             ModelDigest(s.displayModel) == kept.displayDigest;
+    if (!keepDisplay) PrepareDisplayModel(s);
+    updateHover(s);
+
+    const bool usable = kept.Begin();
+    if (usable) {
+        CompareMarkers(kept, s, f);
+    } else {
+        kept.ForgetAll();
+        f.redrawAll = true;
+    }
+    kept.viewsRedrawn = usable ? 0 : 4;
+    for (int index = TopLeft; index <= BottomRight; ++index) {
+        if (usable) {
+            DrawViewportLayered(ctx, index, kept, f);
+        } else {
+            layoutViewport(s, index);
+            ScissorToView(s, index);
+            DrawViewport(ctx, index, DrawPath::Batched);
+        }
+        glDisable(GL_SCISSOR_TEST);
+    }
+    if (usable) kept.End();
+    if (!keepDisplay) {
+        kept.displaySource = f.inputs.display;
+        kept.displayDigest = ModelDigest(s.displayModel);
+        kept.displayValid = true;
+    }
 }
 
-void drawTextureUVs(EditorContext& ctx, DrawPath path) { TextureUVs(ctx, path); }
+bool Renderer::FrameWouldChange(const EditorContext& ctx) const {
+    return lastDigest == 0 || FrameDigest(ctx) != lastDigest;
+}
+
+int Renderer::ViewsRedrawnLastFrame() const { return layers ? layers->viewsRedrawn : 4; }
+
+size_t Renderer::KeptLayerBytes() const {
+    return layers ? layers->PictureBytes() + layers->ClassBytes() : 0;
+}

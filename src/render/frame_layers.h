@@ -10,22 +10,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/viewports.h"
+#include "render/viewports.h"
 #include "edit/editor_context.h"
-
-// Change detectors over what a frame is drawn from (not cryptographic).
-uint64_t ModelDigest(const CKestruneModel& model);
-uint64_t FrameDigestFrom(const EditorContext& ctx, uint64_t workingDigest);
-
-// What every view's kept picture depends on, computed once per frame.
-struct LayerInputs {
-    uint64_t common = 0;   // canvas, modes, hidden triangles, texture table, working model
-    uint64_t display = 0;  // what the bottom-right view's turned copy is made from
-};
-LayerInputs ComputeLayerInputs(const EditorContext& ctx, uint64_t workingDigest);
-// The key of view `index`'s kept picture: equal keys draw the same model and markers at the
-// same places (the marker colours are tracked apart).
-uint64_t ViewLayerKey(const EditorContext& ctx, const LayerInputs& inputs, int index);
+#include "render/frame_digest.h"
 
 // Marker colour class of an element: 0 cyan, 1 red, 2 no marker (hidden).
 inline uint8_t MarkerClass(int32_t state) { return state == 0 ? 0 : state == 4 ? 2 : 1; }
@@ -84,5 +71,3 @@ struct FrameLayers {
     unsigned depthFormat = 0, mask = 0;
     int bytesPerPixel = 0;
 };
-
-FrameLayers& LayersOf(EditorState& state);

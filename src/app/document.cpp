@@ -1,0 +1,195 @@
+#include "app/document.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <limits>
+#include <utility>
+
+#include "render/viewports.h"
+#include "edit/texture_remap.h"
+#include "model/log.h"
+#include "model/version.h"
+#include "resources/resources.h"
+
+namespace {
+
+constexpr const char* kCaption = VX_PRODUCT_NAME;
+
+// Leaves Edit Texture mode before the textures it shows go away. The toggle refuses with an
+// empty table (the last texture was removed while the mode was on); the new document must not
+// start in the mode all the same.
+void LeaveEditTexture(EditorContext& ctx) {
+    EditorState& s = ctx.state;
+    if (s.editTextureMode != 0) ToggleEditTexture(ctx);
+    if (s.editTextureMode != 0) {
+        s.editTextureMode = 0;
+        s.viewports[TopLeft].zoom = s.savedZoom;
+    }
+}
+
+// Undo and redo belong to the document they were made in: the next document starts without.
+void ForgetHistory(UndoHistory& h) {
+    h.snapshots.clear();
+    h.undoTop = -1;
+    h.droppedForMemory = 0;
+}
+
+// The incoming names join the table; a texture that cannot be loaded keeps its slot and name
+// (where the table keeps such slots). Triangles are renumbered to the slots.
+std::vector<std::string> AdoptTextures(EditorContext& ctx, formats::ImportedModel& incoming) {
+    std::vector<std::string> notes;
+    std::vector<int> slotOf(incoming.textures.size(), -1);
+    for (size_t i = 0; i < incoming.textures.size(); ++i) {
+        const std::string& texture = incoming.textures[i];
+        slotOf[i] = ctx.engine.Texture_Load(texture, -1);
+        if (slotOf[i] >= 0) continue;
+        std::error_code ec;
+        const bool found = std::filesystem::is_regular_file(texture, ec);
+        slotOf[i] = ctx.engine.Texture_Keep_Missing(texture);
+        notes.push_back(
+            "The texture \"" + texture + "\" could not be " + (found ? "loaded" : "found") +
+            (slotOf[i] >= 0
+                 ? "; its name is kept with the model and its triangles are shown untextured."
+                 : "; its triangles are shown untextured."));
+    }
+    for (MeshTriangle& t : incoming.model.triangles)
+        if (t.texture >= 0) t.texture = slotOf[static_cast<size_t>(t.texture)];
+    return notes;
+}
+
+void SetOrigin(EditorState& s, const DocumentOrigin& origin) {
+    s.currentFileName = origin.fileName;
+    s.importedName = origin.fileName.empty() ? origin.importedName : std::string();
+    if (origin.kind == DocumentOrigin::Recovered) {
+        MarkChangedBeyondUndo(s);
+    } else {
+        s.MarkChanged();
+        s.MarkSaved();
+    }
+}
+
+}  // namespace
+
+std::vector<std::string> ReplaceDocument(EditorContext& ctx, formats::ImportedModel&& incoming,
+                                         const DocumentOrigin& origin) {
+    EditorState& s = ctx.state;
+    LeaveEditTexture(ctx);
+    ctx.engine.Texture_Remove_All();
+    std::vector<std::string> notes = AdoptTextures(ctx, incoming);
+    s.workingModel = std::move(incoming.model);
+    s.displayModel.Copy_From(s.workingModel);
+
+    // Elements of the next document start Normal, not with the old states, and corners picked
+    // in the old document make no triangle in the next one.
+    std::fill(s.pointState.begin(), s.pointState.end(), Normal);
+    std::fill(s.triangleState.begin(), s.triangleState.end(), Normal);
+    s.GrowStates();
+    s.pendingCornerCount = 0;
+    ForgetHistory(s.undo);
+    resetViews(s, ctx.cursor);
+
+    SetOrigin(s, origin);
+    UpdateTitle(ctx);
+    UpdateTextureMenus(ctx);
+    return notes;
+}
+
+void NewDocument(EditorContext& ctx) {
+    // A new document has no file yet: Save must ask for one rather than overwrite the last file.
+    ReplaceDocument(ctx, formats::ImportedModel(), DocumentOrigin::Empty());
+}
+
+bool OpenDocument(EditorContext& ctx, const std::string& path) {
+    Log_Write(ctx.engine.Log_Stream(), 0, 1, "OnFileOpen [%s]", path.c_str());
+    // Read completely first: a file that does not load leaves the open document, its name,
+    // title, textures and views exactly as they were.
+    formats::ImportedModel incoming;
+    std::string error;
+    if (!formats::ReadModelFile(path, incoming, error, ctx.engine.Log_Stream())) {
+        ctx.host.MessageBox("Could not load file.", kCaption, MB_ICONEXCLAMATION_);
+        return false;
+    }
+    ReplaceDocument(ctx, std::move(incoming), DocumentOrigin::File(path));
+    ctx.host.NoteRecentFile(path);
+    return true;
+}
+
+bool ImportFile(EditorContext& ctx, const std::string& path) {
+    EditorState& s = ctx.state;
+    Log_Write(ctx.engine.Log_Stream(), 0, 1, "OnFileImport [%s]", path.c_str());
+
+    // Read completely first: a file that cannot be read leaves the open document as it was.
+    formats::ImportedModel incoming;
+    std::string error;
+    const std::string name = std::filesystem::path(path).filename().string();
+    if (!formats::Read(path, incoming, error)) {
+        ctx.host.MessageBox("Could not import file.\n\n" + name + ": " + error + ".", kCaption,
+                            MB_ICONEXCLAMATION_);
+        return false;
+    }
+    std::vector<std::string> notes = std::move(incoming.warnings);
+    for (std::string& n : ReplaceDocument(ctx, std::move(incoming), DocumentOrigin::Import(name)))
+        notes.push_back(std::move(n));
+    ctx.host.NoteRecentFile(path);
+    Log_Write(ctx.engine.Log_Stream(), 0, 1, "OnFileImport [%s][%i points][%i triangles]",
+              path.c_str(), s.workingModel.Point_Get_Count(), s.workingModel.Triangle_Get_Count());
+    if (!notes.empty()) {
+        std::string text = "The file was imported with these problems:";
+        for (const std::string& n : notes) text += "\n\n" + n;
+        ctx.host.MessageBox(text, kCaption, MB_ICONEXCLAMATION_);
+    }
+    return true;
+}
+
+bool OpenAnyFile(EditorContext& ctx, const std::string& path) {
+    if (formats::Extension(path) != "dat" && formats::CanRead(path)) return ImportFile(ctx, path);
+    return OpenDocument(ctx, path);
+}
+
+bool RecoverDocument(EditorContext& ctx, const std::string& recoveryPath,
+                     const std::string& originalName, const std::string& importedName) {
+    Log_Write(ctx.engine.Log_Stream(), 0, 1, "OnFileOpen [%s]", recoveryPath.c_str());
+    formats::ImportedModel incoming;
+    std::string error;
+    if (!formats::ReadModelFile(recoveryPath, incoming, error, ctx.engine.Log_Stream())) {
+        ctx.host.MessageBox("Could not load file.", kCaption, MB_ICONEXCLAMATION_);
+        return false;
+    }
+    // Save writes to the document's own file, never to the recovery copy.
+    ReplaceDocument(ctx, std::move(incoming), DocumentOrigin::Recovery(originalName, importedName));
+    return true;
+}
+
+void UpdateTextureMenus(EditorContext& ctx) {
+    const int count = ctx.engine.Texture_Count();
+    for (int s = 0; s < kTextureMenuSlots; ++s) {
+        std::string label = s < count ? ctx.engine.Texture_Get_Name(s) : std::string("Not Loaded");
+        if (ctx.engine.Texture_Is_Missing(s)) label += " (missing)";
+        ctx.host.SetMenuText(res::ID_REMOVE_TEXTURE_1 + s, label);
+        ctx.host.SetMenuText(res::ID_SET_TEXTURE_1 + s, label);
+    }
+}
+
+std::string DocumentDisplayName(const EditorState& s) {
+    if (!s.currentFileName.empty()) return s.currentFileName;
+    if (!s.importedName.empty()) return s.importedName;
+    return "Untitled";
+}
+
+std::string DocumentTitle(const EditorState& s) {
+    std::string title = kCaption;
+    if (!s.currentFileName.empty())
+        title += " - " + s.currentFileName;
+    else if (!s.importedName.empty())
+        title += " - " + s.importedName + " (imported)";
+    if (s.Modified()) title += "*";
+    return title;
+}
+
+void UpdateTitle(EditorContext& ctx) { ctx.host.SetTitle(DocumentTitle(ctx.state)); }
+
+void MarkChangedBeyondUndo(EditorState& s) {
+    s.MarkChanged();
+    // No snapshot carries this number, so no Undo can make the document look saved again.
+    s.savedRevision = std::numeric_limits<uint64_t>::max();
+}

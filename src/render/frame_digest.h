@@ -1,0 +1,24 @@
+#pragma once
+
+// Change detectors over what a frame is drawn from (not cryptographic).
+
+#include <cstdint>
+
+#include "edit/editor_context.h"
+
+uint64_t ModelDigest(const CKestruneModel& model);
+// A digest of everything the picture of the next frame depends on: the working model (given by
+// its digest), the element states, the five view records, the display rotation, the modes, the
+// selection rectangle and the texture table.
+uint64_t FrameDigestFrom(const EditorContext& ctx, uint64_t workingDigest);
+uint64_t FrameDigest(const EditorContext& ctx);
+
+// What every view's kept picture depends on, computed once per frame.
+struct LayerInputs {
+    uint64_t common = 0;   // canvas, modes, hidden triangles, texture table, working model
+    uint64_t display = 0;  // what the bottom-right view's turned copy is made from
+};
+LayerInputs ComputeLayerInputs(const EditorContext& ctx, uint64_t workingDigest);
+// The key of view `index`'s kept picture: equal keys draw the same model and markers at the
+// same places (the marker colours are tracked apart).
+uint64_t ViewLayerKey(const EditorContext& ctx, const LayerInputs& inputs, int index);
