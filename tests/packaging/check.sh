@@ -107,7 +107,6 @@ vexmora3d --convert missing.dat out.obj 2>/dev/null; code=$?
 echo "== file type"
 printf 'hello\n' > notes.dat
 head -c 64 /dev/urandom > game.dat
-printf '0.5\n\n0 0 0\n\n\n\n' > renamed.txt
 # file : the type it must have (or, with !, must not have)
 for row in "again.dat:$MODEL_TYPE" "model.dat:$MODEL_TYPE" "notes.dat:!$MODEL_TYPE" "game.dat:!$MODEL_TYPE"; do
   file="${row%%:*}" want="${row#*:}"
@@ -134,24 +133,36 @@ if MANWIDTH=80 man -l /usr/share/man/man1/vexmora3d.1.gz 2>&1 | tee man.txt | gr
    grep -q -- '--convert' man.txt; then pass "man -l renders the page"
 else fail "man" "man -l did not render the page"; fi
 
+export LIBGL_ALWAYS_SOFTWARE=1 QT_QPA_PLATFORM=xcb
+# The command under a fresh X server: its window's title and its working folder.
+on_display() { xvfb-run -a -s "-screen 0 1600x1000x24" bash "$ROOT/tests/packaging/show_window.sh" "$@"; }
+
 echo "== the desktop entry starts the editor under Xvfb"
-EXEC=$(sed -n 's/^Exec=//p' /usr/share/applications/$APP_ID.desktop)
-export LIBGL_ALWAYS_SOFTWARE=1 QT_QPA_PLATFORM=xcb EXEC MODEL="$PWD/again.dat"
-if xvfb-run -a -s "-screen 0 1600x1000x24" bash -c '
-    eval "${EXEC/\%F/\"\$MODEL\"} &"; pid=$!
-    for _ in $(seq 60); do
-      win=$(xdotool search --name "again" 2>/dev/null | head -n 1)
-      [ -n "$win" ] && break
-      kill -0 $pid 2>/dev/null || break
-      sleep 1
-    done
-    [ -n "$win" ] && echo "window: $(xdotool getwindowname "$win")"
-    kill $pid 2>/dev/null; wait $pid 2>/dev/null
-    [ -n "$win" ]'; then
-  pass "the Exec line opened the file in a window"
+read -ra EXEC <<< "$(sed -n 's/^Exec=//p' /usr/share/applications/$APP_ID.desktop)"
+EXEC=("${EXEC[@]/\%F/$PWD/again.dat}")
+if out=$(on_display "again.dat" "${EXEC[@]}") && echo "$out" && grep -q "^window: .*$PWD/again.dat" <<< "$out"; then
+  pass "the Exec line (${EXEC[*]}) opened the file in a window"
 else
-  fail "exec" "the Exec line did not show a window with the file"
+  fail "exec" "the Exec line did not show a window with the file: $out"
 fi
+
+echo "== where the installed editor looks for its data"
+PREFIX="$SCRATCH/prefix"
+cmake --install "$ROOT/build-package" --prefix "$PREFIX" >/dev/null
+# layout made before the start : the working folder the editor must choose
+for row in "none:$PREFIX/bin" "share/vexmora3d/data:$PREFIX/share/vexmora3d" \
+           "bin/data share/vexmora3d/data:$PREFIX/bin"; do
+  dirs="${row%%:*}" want="${row#*:}"
+  rm -rf "$PREFIX/bin/data" "$PREFIX/share/vexmora3d"
+  [ "$dirs" = none ] || (cd "$PREFIX" && mkdir -p $dirs)
+  out=$(on_display "again.dat" "$PREFIX/bin/vexmora3d" again.dat)
+  got=$(sed -n 's/^cwd: //p' <<< "$out")
+  if [ "$got" = "$want" ] && grep -q "^window: .*$PWD/again.dat" <<< "$out"; then
+    pass "data folders [$dirs]: works in $got, file from the caller's folder"
+  else
+    fail "data[${dirs// /,}]" "data folders [$dirs]: working folder '$got' (want $want): $out"
+  fi
+done
 cd "$ROOT"
 
 echo "== removing"
