@@ -10,6 +10,9 @@ PACKAGES=(
   xvfb xauth xdotool x11-utils imagemagick fonts-dejavu-core locales
   clang libclang-rt-dev
   libtinygltf-dev nlohmann-json3-dev libassimp-dev
+  # The Debian package and the tools that judge it and its installed files.
+  dpkg-dev fakeroot lintian desktop-file-utils appstream shared-mime-info xdg-utils
+  libfile-mimeinfo-perl man-db librsvg2-bin gzip
 )
 # The tests run the Khronos glTF validator under Node.js; any node with npm will do.
 if ! command -v npm >/dev/null 2>&1; then PACKAGES+=(nodejs npm); fi

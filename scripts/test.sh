@@ -52,5 +52,12 @@ for run in fuzz_model_load:model fuzz_round_trip:model fuzz_archive:archive fuzz
     -artifact_prefix="$FUZZ/" "$scratch" "tests/fuzz/corpus/${run#*:}"
 done
 
+# The Debian package: built in a Release folder of its own, judged, installed, used and purged
+# again (tests/packaging/check.sh); its verdict is repeated after the suites.
+packaging=PASS
+bash tests/packaging/check.sh || packaging=FAIL
+
 # The suites last, so their summary closes the output.
 xvfb-run -a -s "-screen 0 1600x1000x24" ctest --test-dir "$BUILD" --output-on-failure
+echo "packaging check: $packaging"
+[ "$packaging" = PASS ]

@@ -35,6 +35,17 @@ QByteArray FileArgument(const QStringList& args, const QString& startFolder) {
     return {};
 }
 
+// Where relative paths (data/, model and texture names) resolve: the program's folder when loose
+// data files sit beside the executable, otherwise the installed data folder when there is one
+// (bin/../share/vexmora3d), otherwise the program's folder still.
+QString DataRoot() {
+    const QString programFolder = QCoreApplication::applicationDirPath();
+    if (QFileInfo(programFolder + QStringLiteral("/data")).isDir()) return programFolder;
+    const QString installed = QDir::cleanPath(programFolder + QStringLiteral("/../share/vexmora3d"));
+    if (QFileInfo(installed + QStringLiteral("/data")).isDir()) return installed;
+    return programFolder;
+}
+
 }  // namespace
 
 int RunEditor(int argc, char** argv) {
@@ -45,8 +56,7 @@ int RunEditor(int argc, char** argv) {
     // The application name stays the executable's: the user's data folder is named after it.
     QApplication app(argc, argv);
     const QByteArray file = FileArgument(QApplication::arguments(), QDir::currentPath());
-    // Relative paths (data/, model and texture names) resolve against the program's folder.
-    QDir::setCurrent(QCoreApplication::applicationDirPath());
+    QDir::setCurrent(DataRoot());
 
     MainWindow window(state, engine);
     window.Editor().Construct();
