@@ -9,7 +9,9 @@
 #include "app/view_commands.h"
 #include "render/viewports.h"
 #include "edit/edit_commands.h"
+#include "edit/help_commands.h"
 #include "edit/interaction.h"
+#include "edit/navigation.h"
 #include "edit/selection.h"
 #include "edit/texture_remap.h"
 #include "edit/undo.h"
@@ -83,8 +85,19 @@ void CEditorWin::OnLButtonDown(int x, int y) { ::OnLButtonDown(ctx, x, y); }
 void CEditorWin::OnLButtonUp() { ::OnLButtonUp(ctx); }
 void CEditorWin::OnMouseMove(int x, int y) { ::OnMouseMove(ctx, x, y); }
 void CEditorWin::OnRButtonUp(int x, int y) { ::OnRButtonUp(ctx, x, y); }
+void CEditorWin::OnMButtonDown(int x, int y) { ::OnMButtonDown(ctx, x, y); }
+void CEditorWin::OnMButtonUp() { ::OnMButtonUp(ctx); }
+void CEditorWin::OnMouseWheel(int x, int y, int delta) { ::OnMouseWheel(ctx, x, y, delta); }
+void CEditorWin::OnMouseLeave() { ::OnMouseLeave(ctx); }
 
 bool CEditorWin::OnCommand(int id) {
+    // The information pane shows the counts after the command, not those of the last move.
+    const bool routed = RouteCommand(id);
+    if (routed) ShowCounts(ctx);
+    return routed;
+}
+
+bool CEditorWin::RouteCommand(int id) {
     using namespace res;
     EditorState& s = ctx.state;
     if (id >= ID_SET_TEXTURE_1 && id < ID_SET_TEXTURE_1 + kTextureMenuSlots) {
@@ -111,6 +124,14 @@ bool CEditorWin::OnCommand(int id) {
             return true;
         case ID_HIDE: HideSelected(s); return true;
         case ID_UNHIDE_ALL: UnhideAll(s); return true;
+        case ID_SELECT_ALL: SelectAll(s); return true;
+        case ID_SELECT_NONE: SelectNone(s); return true;
+        case ID_INVERT_SELECTION: InvertSelection(s); return true;
+        case ID_DELETE: OnDeleteSelection(ctx); return true;
+        case ID_FRAME_ALL: FrameAll(s); return true;
+        case ID_FRAME_SELECTED: FrameSelected(s); return true;
+        case ID_HELP_KEYS: OnHelpKeys(ctx); return true;
+        case ID_ABOUT: OnAbout(ctx); return true;
         case ID_UNDO: Undo(s); return true;
         case ID_REDO: Redo(s); return true;
         case ID_INFO: OnInfo(ctx); return true;

@@ -28,6 +28,10 @@ public:
     void OnLButtonUp();
     void OnMouseMove(int x, int y);
     void OnRButtonUp(int x, int y);
+    void OnMButtonDown(int x, int y);
+    void OnMButtonUp();
+    void OnMouseWheel(int x, int y, int delta);  // delta: 120 a notch, + away from the user
+    void OnMouseLeave();
 
     // A menu or accelerator command. False when the id routes nowhere.
     bool OnCommand(int id);
@@ -44,6 +48,7 @@ public:
     static constexpr int kNoticeTicks = 250;
 
 private:
+    bool RouteCommand(int id);
     EditorContext ctx;
     Renderer renderer;
     int noticeTicks = 0;

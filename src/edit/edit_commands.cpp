@@ -128,7 +128,7 @@ void OnEditPoint(EditorContext& ctx) {
     EditorState& s = ctx.state;
     s.GrowStates();
     if (SelectedPoints(s).size() != 1) {
-        ctx.host.MessageBox("Please selected exactly one point.", kCaption,
+        ctx.host.MessageBox("Please select exactly one point.", kCaption,
                             MB_ICONEXCLAMATION_ | MB_OK_);
         return;
     }

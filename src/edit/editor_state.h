@@ -140,4 +140,8 @@ struct FrameCursor {
     Vec3 cursorDelta;
     Vec3 dragTotal;
     int32_t activeViewport = 0;
+    // The view a middle-button drag turns or pans; -1 when the middle button is up.
+    int32_t navigateView = -1;
+    // The cursor was last seen over the drawing area (zoom keys then zoom towards it).
+    bool overView = false;
 };

@@ -66,4 +66,6 @@ class FrameHost {
     virtual int AskSaveChanges(const std::string& /*text*/, const std::string& /*caption*/) {
         return IDCANCEL_;
     }
+    // The window system's version for Help > About ("6.4.2"); empty when the host has none.
+    virtual std::string ToolkitVersion() const { return {}; }
 };

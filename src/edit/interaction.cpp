@@ -4,6 +4,7 @@
 #include <charconv>
 #include <string>
 
+#include "edit/navigation.h"
 #include "edit/selection.h"
 #include "edit/texture_remap.h"
 #include "edit/undo.h"
@@ -34,14 +35,34 @@ void ZoomBy(float& zoom, float step, bool floor) {
 void SetDigitGroup(EditorState& s, int digit) {
     s.GrowStates();
     const size_t nt = s.workingModel.triangles.size();
-    bool changed = false;
+    bool changes = false;
+    for (size_t t = 0; t < nt && !changes; ++t)
+        changes = IsSelected(s.triangleState[t]) && s.workingModel.triangles[t].group != digit;
+    // Only a real change is a step of its own: pressing the same digit again undoes nothing.
+    if (!changes) return;
+    PushUndoSnapshot(s);
     for (size_t t = 0; t < nt; ++t) {
         if (!IsSelected(s.triangleState[t])) continue;
-        changed = changed || s.workingModel.triangles[t].group != digit;
         s.workingModel.triangles[t].group = digit;
         if (t < s.displayModel.triangles.size()) s.displayModel.triangles[t].group = digit;
     }
-    if (changed) s.MarkChanged();
+    s.MarkChanged();
+}
+
+// The zoom keys: the view under the cursor zooms towards the cursor; a view the cursor is not
+// over (or a cursor outside the window) zooms about the view's centre.
+void ZoomKey(EditorContext& ctx, int view, float step, bool floor) {
+    EditorState& s = ctx.state;
+    ViewportState& v = s.viewports[static_cast<size_t>(view)];
+    float zoom = v.zoom;
+    ZoomBy(zoom, step, floor);
+    const Vec3& at = s.viewports[Window].cursorView;
+    if (!ctx.cursor.overView || ViewAt(s, at.x, at.y) != view) {
+        v.zoom = zoom;
+        return;
+    }
+    ZoomViewAt(s, view, zoom, at.x, at.y);
+    UpdateViewCursors(s, at.x, at.y);
 }
 
 // Add Triangles: one more picked corner; the third distinct one makes the triangle.
@@ -95,6 +116,7 @@ void PressInEditView(EditorState& s) {
 
 void AddPointAtCursor(EditorState& s, int view) {
     const Vec3& m = s.viewports[static_cast<size_t>(view)].cursorModel;
+    PushUndoSnapshot(s);
     Vec3 position;
     if (view == TopLeft)
         position = Vec3(m.x, 0.0f, m.y);
@@ -147,18 +169,11 @@ std::string DragStep(EditorContext& ctx, int view) {
         s.rectCornerB.y = std::min(a.y, m.y);
     }
 
-    if (s.CtrlHeld()) {
-        const float zoom = s.viewports[BottomRight].zoom;
-        if (view == BottomRight && zoom != 0.0f) {
-            s.displayRotation.x += dy / (2.0f * zoom);
-            s.displayRotation.y += dx / (2.0f * zoom);
-        }
-        return {};
-    }
-    if (s.ShiftHeld()) {
-        Vec3& pan = s.viewports[static_cast<size_t>(view)].pan;
-        pan.x = static_cast<float>(pan.x + dx * kModelUnitsPerViewUnit);
-        pan.y = static_cast<float>(pan.y + dy * kModelUnitsPerViewUnit);
+    // Ctrl wins over Shift; either makes the drag a turn, a pan or nothing.
+    if (s.CtrlHeld() || s.ShiftHeld()) {
+        const res::Modifier held = s.CtrlHeld() ? res::Modifier::Ctrl : res::Modifier::Shift;
+        Navigate(s, res::MouseActionFor(res::MouseInput::Left, held, view == BottomRight), view,
+                 dx, dy);
         return {};
     }
     if (view == BottomRight) return {};
@@ -208,56 +223,63 @@ std::string HoverText(EditorState& s) {
 }  // namespace
 
 void OnKeyDown(EditorContext& ctx, int virtualKey) {
+    using res::KeyAction;
     EditorState& s = ctx.state;
     s.repaintTicks = kRepaintNow;
-    if (virtualKey >= '0' && virtualKey <= '9') {
-        const int digit = virtualKey - '0';
-        if (s.checkMeshesMode != 0)
-            s.checkedGroup = digit;
-        else
-            SetDigitGroup(s, digit);
-        return;
-    }
-    switch (virtualKey) {
-        case VK_CONTROL_:
+    const KeyAction action = res::KeyActionFor(virtualKey);
+    switch (action) {
+        case KeyAction::Group:
+            if (s.checkMeshesMode != 0)
+                s.checkedGroup = virtualKey - '0';
+            else
+                SetDigitGroup(s, virtualKey - '0');
+            return;
+        case KeyAction::HoldCtrl:
             s.ctrlHeldTicks = kHeldTicks;
             return;
-        case VK_SHIFT_:
+        case KeyAction::HoldShift:
             s.shiftHeldTicks = kHeldTicks;
             return;
-        case VK_DELETE_: {
-            PushUndoSnapshot(s);
-            const int points = s.workingModel.Point_Get_Count();
-            const int triangles = s.workingModel.Triangle_Get_Count();
-            DeleteSelection(s);
-            if (points != s.workingModel.Point_Get_Count() ||
-                triangles != s.workingModel.Triangle_Get_Count())
-                s.MarkChanged();
+        case KeyAction::Delete:
+            OnDeleteSelection(ctx);
             return;
-        }
+        case KeyAction::FrameAll:
+            FrameAll(s);
+            return;
+        case KeyAction::FrameSelected:
+            FrameSelected(s);
+            return;
         default:
             break;
     }
     const int view = ActiveView(ctx.cursor);
     // The top-left view shows the texture then; its zoom belongs to Edit Texture.
     if (s.editTextureMode != 0 && view == TopLeft) return;
-    float& zoom = s.viewports[static_cast<size_t>(view)].zoom;
-    switch (virtualKey) {
-        case 'A':
-            ZoomBy(zoom, -0.2f, true);
-            break;
-        case 'Z':
-            ZoomBy(zoom, 0.2f, false);
-            break;
-        case 'S':
-            ZoomBy(zoom, -2.0f, true);
-            break;
-        case 'X':
-            ZoomBy(zoom, 2.0f, false);
-            break;
-        default:
-            break;
+    switch (action) {
+        case KeyAction::ZoomInStep: ZoomKey(ctx, view, -0.2f, true); break;
+        case KeyAction::ZoomOutStep: ZoomKey(ctx, view, 0.2f, false); break;
+        case KeyAction::ZoomInLarge: ZoomKey(ctx, view, -2.0f, true); break;
+        case KeyAction::ZoomOutLarge: ZoomKey(ctx, view, 2.0f, false); break;
+        default: break;
     }
+}
+
+void OnDeleteSelection(EditorContext& ctx) {
+    EditorState& s = ctx.state;
+    PushUndoSnapshot(s);
+    const int points = s.workingModel.Point_Get_Count();
+    const int triangles = s.workingModel.Triangle_Get_Count();
+    DeleteSelection(s);
+    if (points != s.workingModel.Point_Get_Count() ||
+        triangles != s.workingModel.Triangle_Get_Count())
+        s.MarkChanged();
+    s.repaintTicks = kRepaintNow;
+    ShowCounts(ctx);
+}
+
+void ShowCounts(EditorContext& ctx) {
+    // Not while a drag reports its own text there.
+    if (!ctx.host.HasCapture()) ctx.host.SetPaneText(1, HoverText(ctx.state));
 }
 
 void OnKeyUp(EditorContext& ctx, int virtualKey) {
@@ -279,6 +301,8 @@ void OnLButtonDown(EditorContext& ctx, int /*x*/, int /*y*/) {
     } else if (s.addPointsMode != 0 && !s.ShiftHeld()) {
         AddPointAtCursor(s, view);
     }
+    // The counts after this click, not those of the last mouse move.
+    ctx.host.SetPaneText(1, HoverText(s));
 }
 
 void OnLButtonUp(EditorContext& ctx) {
@@ -301,24 +325,18 @@ void OnMouseMove(EditorContext& ctx, int x, int y) {
     const float w = window.right;
     const float h = window.bottom;
 
+    cursor.overView = mx >= 0.0f && my >= 0.0f && mx <= w && my < h;
+
     const bool capture = ctx.host.HasCapture();
-    if (!capture) {
-        const int column = mx <= w / 2.0f ? 0 : 1;
-        const int row = my < h / 2.0f ? 0 : 1;
-        cursor.activeViewport = row * 2 + column;
-    }
+    const bool navigating = cursor.navigateView >= 0 && !capture;
+    if (navigating)
+        cursor.activeViewport = cursor.navigateView;
+    else if (!capture)
+        cursor.activeViewport = ViewAt(s, mx, my);
     const int active = ActiveView(cursor);
 
     // Every view's cursor, and the model point under it: cursorView * 0.005 - pan.
-    const float centreX[4] = {w / 4.0f, 3.0f * w / 4.0f, w / 4.0f, 3.0f * w / 4.0f};
-    const float centreY[4] = {h / 4.0f, h / 4.0f, 3.0f * h / 4.0f, 3.0f * h / 4.0f};
-    for (int i = 0; i < 4; ++i) {
-        ViewportState& v = s.viewports[static_cast<size_t>(i)];
-        v.cursorView.x = (mx - centreX[i]) * v.zoom;
-        v.cursorView.y = (centreY[i] - my) * v.zoom;
-        v.cursorModel.x = static_cast<float>(v.cursorView.x * kModelUnitsPerViewUnit - v.pan.x);
-        v.cursorModel.y = static_cast<float>(v.cursorView.y * kModelUnitsPerViewUnit - v.pan.y);
-    }
+    UpdateViewCursors(s, mx, my);
 
     const Vec3& now = s.viewports[static_cast<size_t>(active)].cursorView;
     cursor.cursorDelta.x = now.x - cursor.lastCursor.x;
@@ -327,7 +345,18 @@ void OnMouseMove(EditorContext& ctx, int x, int y) {
     cursor.dragTotal.y += cursor.cursorDelta.y;
     cursor.lastCursor = now;
 
-    const std::string info = capture ? DragStep(ctx, active) : HoverText(s);
+    std::string info;
+    if (capture) {
+        info = DragStep(ctx, active);
+    } else if (navigating) {
+        // Shift makes the middle button pan the 3D view too; Ctrl changes nothing.
+        const res::Modifier held = s.ShiftHeld() ? res::Modifier::Shift : res::Modifier::None;
+        Navigate(s, res::MouseActionFor(res::MouseInput::Middle, held, active == BottomRight),
+                 active, cursor.cursorDelta.x, cursor.cursorDelta.y);
+        info = HoverText(s);
+    } else {
+        info = HoverText(s);
+    }
 
     std::string coords;
     if (s.editTextureMode != 0 && active == TopLeft) {

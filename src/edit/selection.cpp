@@ -258,3 +258,31 @@ void DeleteSelection(EditorState& state) {
     CompactElements(state.displayModel.triangles, selTri);
     CompactStates(state.triangleState, selTri);
 }
+
+namespace {
+
+// Sets or clears the selected bit of every element that is not hidden; the highlight stays.
+enum class SelectOp { All, None, Invert };
+
+void ApplySelect(std::vector<int32_t>& states, size_t count, SelectOp op) {
+    for (size_t k = 0; k < count; ++k) {
+        int32_t& st = states[k];
+        if (st == Hidden) continue;
+        const bool selected = op == SelectOp::All ? true : op == SelectOp::None ? false : !IsSelected(st);
+        st = (st & Highlighted) | (selected ? Selected : Normal);
+    }
+}
+
+void SelectEverything(EditorState& s, SelectOp op) {
+    s.GrowStates();
+    ApplySelect(s.pointState, s.workingModel.points.size(), op);
+    ApplySelect(s.triangleState, s.workingModel.triangles.size(), op);
+    // Picks for a triangle belong to the selection that made them.
+    s.pendingCornerCount = 0;
+}
+
+}  // namespace
+
+void SelectAll(EditorState& state) { SelectEverything(state, SelectOp::All); }
+void SelectNone(EditorState& state) { SelectEverything(state, SelectOp::None); }
+void InvertSelection(EditorState& state) { SelectEverything(state, SelectOp::Invert); }

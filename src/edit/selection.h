@@ -16,6 +16,11 @@ void ClearStates(EditorState& state, bool triangles);
 
 void HideSelected(EditorState& state);  // command 108
 void UnhideAll(EditorState& state);     // command 113
+// Every point and triangle that is not hidden: selected, not selected, or the other way round.
+// Selection is no change to the model: no undo step, no modified marker.
+void SelectAll(EditorState& state);
+void SelectNone(EditorState& state);
+void InvertSelection(EditorState& state);
 
 // Removal that keeps the state entries attached to their elements, on both models.
 void RemovePoint(EditorState& state, int p);

@@ -21,6 +21,7 @@ constexpr KeyPair kNamedKeys[] = {
 };
 
 constexpr int kVkNumpad0 = 0x60;
+constexpr int kVkDecimal = 0x6E;
 constexpr int kVkF1 = 0x70;
 
 }  // namespace
@@ -30,6 +31,8 @@ int VirtualKeyFromQt(int qtKey, Qt::KeyboardModifiers modifiers, quint32 nativeS
     const bool keypad = modifiers.testFlag(Qt::KeypadModifier);
     if (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9)
         return keypad ? kVkNumpad0 + (qtKey - Qt::Key_0) : '0' + (qtKey - Qt::Key_0);
+    // Numpad "." (Frame Selected); with Num Lock off the key is Delete and stays Delete.
+    if (keypad && (qtKey == Qt::Key_Period || qtKey == Qt::Key_Comma)) return kVkDecimal;
     if (qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z) return 'A' + (qtKey - Qt::Key_A);
     if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F24) return kVkF1 + (qtKey - Qt::Key_F1);
     for (const KeyPair& k : kNamedKeys)

@@ -22,6 +22,7 @@
 #include <QSettings>
 #include <QStatusBar>
 #include <QTimer>
+#include <QWheelEvent>
 #include <cmath>
 
 #include "app/document_commands.h"
@@ -142,7 +143,11 @@ void GLCanvas::resizeGL(int w, int h) {
 void GLCanvas::paintGL() { frame.CanvasPaint(); }
 
 void GLCanvas::mousePressEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton) frame.LeftDown(ClientPoint(event->position()));
+    const QPoint p = ClientPoint(event->position());
+    if (event->button() == Qt::LeftButton)
+        frame.LeftDown(p);
+    else if (event->button() == Qt::MiddleButton)
+        frame.editor.OnMButtonDown(p.x(), p.y());
     event->accept();
 }
 
@@ -151,6 +156,8 @@ void GLCanvas::mouseReleaseEvent(QMouseEvent* event) {
         frame.LeftUp();
     else if (event->button() == Qt::RightButton)
         frame.RightUp(ClientPoint(event->position()));
+    else if (event->button() == Qt::MiddleButton)
+        frame.editor.OnMButtonUp();
     event->accept();
 }
 
@@ -162,6 +169,17 @@ void GLCanvas::mouseMoveEvent(QMouseEvent* event) {
 void GLCanvas::mouseDoubleClickEvent(QMouseEvent* event) {
     // The second press of a quick pair is still a press: every click counts.
     mousePressEvent(event);
+}
+
+void GLCanvas::wheelEvent(QWheelEvent* event) {
+    const QPoint p = ClientPoint(event->position());
+    frame.editor.OnMouseWheel(p.x(), p.y(), event->angleDelta().y());
+    event->accept();
+}
+
+void GLCanvas::leaveEvent(QEvent* event) {
+    frame.editor.OnMouseLeave();
+    QOpenGLWidget::leaveEvent(event);
 }
 
 void GLCanvas::focusOutEvent(QFocusEvent* event) {
@@ -228,6 +246,7 @@ void MainWindow::BuildMenu(QMenu* menu, const std::vector<res::MenuItem>& items)
         } else {
             QAction* action = menu->addAction(FromView(item.label));
             action->setData(item.id);
+            action->setStatusTip(FromView(res::StatusTip(item.id)));
             action->setCheckable(editor.GetCheck(item.id) >= 0);
             const int id = item.id;
             connect(action, &QAction::triggered, this, [this, id] { Command(id); });

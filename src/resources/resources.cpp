@@ -43,7 +43,12 @@ const std::vector<MenuItem>& MainMenu() {
           {"&Hide\tCtrl+H", ID_HIDE, {}},
           {"Unhide &All\tCtrl+U", ID_UNHIDE_ALL, {}},
           {"&Undo\tCtrl+Z", ID_UNDO, {}},
-          {"&Redo\tCtrl+Y", ID_REDO, {}}}},
+          {"&Redo\tCtrl+Y", ID_REDO, {}},
+          {},
+          {"Select All\tCtrl+Shift+A", ID_SELECT_ALL, {}},
+          {"Select None\tCtrl+D", ID_SELECT_NONE, {}},
+          {"Invert Selection\tCtrl+Shift+I", ID_INVERT_SELECTION, {}},
+          {"Delete\tDel", ID_DELETE, {}}}},
         {"&Texture",
          0,
          {{"&Edit Texture\tCtrl+T", ID_EDIT_TEXTURE, {}},
@@ -91,7 +96,14 @@ const std::vector<MenuItem>& MainMenu() {
             {"Texture", ID_BR_TEXTURE, {}},
             {},
             {"Show Points", ID_BR_SHOW_POINTS, {}},
-            {"Show Triangles", ID_BR_SHOW_TRIANGLES, {}}}}}},
+            {"Show Triangles", ID_BR_SHOW_TRIANGLES, {}}}},
+          {},
+          {"Frame All\tHome", ID_FRAME_ALL, {}},
+          {"Frame Selected\tNum .", ID_FRAME_SELECTED, {}}}},
+        {"&Help",
+         0,
+         {{"Keys and Mouse\u2026", ID_HELP_KEYS, {}},
+          {"About " VX_PRODUCT_NAME, ID_ABOUT, {}}}},
     };
     return menu;
 }
@@ -103,8 +115,79 @@ const std::vector<Accelerator>& Accelerators() {
         {'A', ID_FILE_SAVE_AS}, {'T', ID_EDIT_TEXTURE}, {'Z', ID_UNDO},
         {'Y', ID_REDO},       {'Z', ID_REDO, true}, {'I', ID_FILE_IMPORT},
         {'E', ID_FILE_EXPORT, true},
+        // Beyond the letters above: Ctrl+A stays Save As and Ctrl+I Import.
+        {'A', ID_SELECT_ALL, true}, {'D', ID_SELECT_NONE}, {'I', ID_INVERT_SELECTION, true},
     };
     return table;
+}
+
+std::string KeyText(const Accelerator& accelerator) {
+    return std::string(accelerator.shift ? "Ctrl+Shift+" : "Ctrl+") + accelerator.key;
+}
+
+std::string_view StatusTip(int id) {
+    struct Tip {
+        int id;
+        std::string_view text;
+    };
+    static constexpr Tip kTips[] = {
+        {ID_FILE_NEW, "Start an empty model"},
+        {ID_FILE_OPEN, "Open a model file (.dat)"},
+        {ID_FILE_SAVE, "Save the model to its file"},
+        {ID_FILE_SAVE_AS, "Save the model under a new name"},
+        {ID_FILE_IMPORT, "Read a model from OBJ, glTF, STL, PLY or another format"},
+        {ID_FILE_EXPORT, "Write the model as OBJ, glTF, GLB, STL or PLY"},
+        {ID_EXIT, "Quit the editor"},
+        {ID_INFO, "Show how many points and triangles the model has"},
+        {ID_CHECK_MESHES, "Show one triangle group at a time; the digit keys choose it"},
+        {ID_REMOVE_DUPLICATES, "Merge points that lie at the same place"},
+        {ID_REVERSE_TRIANGLES, "Turn the selected triangles to face the other way"},
+        {ID_EDIT_POINT, "Type the coordinates of the selected point"},
+        {ID_EXTRUDE_POINTS, "Copy the selected points and join them to the originals"},
+        {ID_SCALE_POINTS, "Scale the selected points about the origin"},
+        {ID_ADD_POINTS, "Mode: a left click in a side view adds a point"},
+        {ID_ADD_TRIANGLES, "Mode: pick three points in the 3D view to make a triangle"},
+        {ID_HIDE, "Hide the selected points and triangles"},
+        {ID_UNHIDE_ALL, "Show every hidden point and triangle again"},
+        {ID_UNDO, "Take back the last change"},
+        {ID_REDO, "Do again what Undo took back"},
+        {ID_SELECT_ALL, "Select every visible point and triangle"},
+        {ID_SELECT_NONE, "Clear the selection"},
+        {ID_INVERT_SELECTION, "Select what is not selected, and the other way round"},
+        {ID_DELETE, "Delete the selected points (with their triangles) and triangles"},
+        {ID_EDIT_TEXTURE, "Mode: the top-left view shows the texture to place the selection on"},
+        {ID_LOAD_TEXTURE, "Load an image as a texture"},
+        {ID_REMAP_XY, "Project the texture onto the selected triangles along Z"},
+        {ID_REMAP_XZ, "Project the texture onto the selected triangles along X"},
+        {ID_REMAP_YZ, "Project the texture onto the selected triangles along Y"},
+        {ID_REMAP_SIDE, "Wrap the texture around the selected triangles"},
+        {ID_TL_WIREFRAME, "Draw this view as edges only"},
+        {ID_TR_WIREFRAME, "Draw this view as edges only"},
+        {ID_BL_WIREFRAME, "Draw this view as edges only"},
+        {ID_BR_WIREFRAME, "Draw this view as edges only"},
+        {ID_TL_FLAT, "Draw this view with plain faces"},
+        {ID_TR_FLAT, "Draw this view with plain faces"},
+        {ID_BL_FLAT, "Draw this view with plain faces"},
+        {ID_BR_FLAT, "Draw this view with plain faces"},
+        {ID_TL_TEXTURE, "Draw this view with textures"},
+        {ID_TR_TEXTURE, "Draw this view with textures"},
+        {ID_BL_TEXTURE, "Draw this view with textures"},
+        {ID_BR_TEXTURE, "Draw this view with textures"},
+        {ID_BR_SHOW_POINTS, "Show or hide the point markers in the 3D view"},
+        {ID_BR_SHOW_TRIANGLES, "Show or hide the triangle markers in the 3D view"},
+        {ID_FRAME_ALL, "Fit the whole model in every view"},
+        {ID_FRAME_SELECTED, "Fit the selection in every view"},
+        {ID_HELP_KEYS, "List every key and mouse action"},
+        {ID_ABOUT, "Version, libraries and licences"},
+    };
+    if (id >= ID_RECENT_FILE_1 && id < ID_RECENT_FILE_1 + kRecentFileCount)
+        return "Open this recently used file";
+    if (id >= ID_SET_TEXTURE_1 && id < ID_SET_TEXTURE_1 + 5)
+        return "Put this texture on the selected triangles";
+    if (id >= ID_REMOVE_TEXTURE_1 && id < ID_REMOVE_TEXTURE_1 + 5) return "Unload this texture";
+    for (const Tip& tip : kTips)
+        if (tip.id == id) return tip.text;
+    return {};
 }
 
 std::string_view String(int id) {

@@ -3,6 +3,7 @@
 // The program's resources as data: command ids, the main menu, accelerators, the string table
 // and the dialog templates.
 
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -54,6 +55,14 @@ enum Command : int {
     ID_BR_WIREFRAME = 161,
     ID_TR_WIREFRAME = 162,
     ID_TL_WIREFRAME = 163,
+    ID_SELECT_ALL = 180,
+    ID_SELECT_NONE = 181,
+    ID_INVERT_SELECTION = 182,
+    ID_DELETE = 183,
+    ID_FRAME_ALL = 184,
+    ID_FRAME_SELECTED = 185,
+    ID_HELP_KEYS = 190,
+    ID_ABOUT = 191,
 };
 
 inline constexpr int kRecentFileCount = 8;
@@ -71,7 +80,7 @@ struct MenuItem {
     bool IsPopup() const { return !children.empty(); }
 };
 
-// The main menu bar: "File", "Edit", "Texture", "View" in that order.
+// The main menu bar: "File", "Edit", "Texture", "View", "Help" in that order.
 const std::vector<MenuItem>& MainMenu();
 
 struct Accelerator {
@@ -80,6 +89,11 @@ struct Accelerator {
     bool shift = false;  // Ctrl+Shift+key
 };
 const std::vector<Accelerator>& Accelerators();
+// "Ctrl+Z", "Ctrl+Shift+E": how the menu and the help name an accelerator.
+std::string KeyText(const Accelerator& accelerator);
+
+// The status-bar hint of a menu command; empty for an id without one.
+std::string_view StatusTip(int commandId);
 
 // String table: 1 "Coordinates", 2 "Information goes here", 3 the credit line.
 std::string_view String(int id);

@@ -84,7 +84,7 @@ TEST_F(EditCommands, EditPointRefusesUnlessExactlyOnePointIsSelected) {
         s.pointState[50] = Selected;
         OnEditPoint(cx);
         ASSERT_EQ(h.messages.size(), 1u) << c.name;
-        EXPECT_EQ(h.messages[0].text, "Please selected exactly one point.") << c.name;
+        EXPECT_EQ(h.messages[0].text, "Please select exactly one point.") << c.name;
         EXPECT_EQ(h.messages[0].caption, "Vexmora 3D") << c.name;
         EXPECT_EQ(h.messages[0].style, 0x30) << c.name;
         EXPECT_TRUE(h.dialogsShown.empty()) << c.name;

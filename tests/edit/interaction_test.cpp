@@ -242,7 +242,7 @@ TEST_F(Interaction, AddPointsAtTheCursorOnTheViewsPlane) {
     EXPECT_EQ(state.workingModel.points.back().position, Vec3(1, 0, 0.5f));
     Click(kCentre[BottomRight]);
     EXPECT_EQ(state.workingModel.Point_Get_Count(), 6);
-    EXPECT_EQ(state.undo.undoTop, -1);
+    EXPECT_EQ(state.undo.undoTop, 5) << "each added point is one undo step";
 }
 
 TEST_F(Interaction, AddTrianglesFromThreeDistinctPicks) {
@@ -319,7 +319,7 @@ TEST_F(Interaction, DigitKeysSetTheGroupOrTheCheckedGroup) {
     Key('9');
     EXPECT_EQ(state.checkedGroup, 9);
     EXPECT_EQ(state.workingModel.triangles[1].group, 7);
-    EXPECT_EQ(state.undo.undoTop, -1);
+    EXPECT_EQ(state.undo.undoTop, 0) << "only the key that changed a group is a step";
 }
 
 TEST_F(Interaction, DeleteKeyPushesItsSnapshotAndRemovesTheSelection) {

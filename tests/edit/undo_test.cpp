@@ -268,6 +268,25 @@ void Select(Editor& e, std::initializer_list<int> points, std::initializer_list<
     for (int k : triangles) e.state.triangleState[static_cast<size_t>(k)] = Selected;
 }
 
+// A click of Add Points: the step is taken at the press, after the move's hover pass.
+void AddPointByClick(Editor& e, ReferenceHistory& ref, std::pair<int, int> at) {
+    e.Move(at);
+    ref.Push(Take(e.state));
+    e.Press(at);
+    e.Release();
+}
+
+// A digit key is a step when it gives a selected triangle another group.
+bool GroupKey(Editor& e, ReferenceHistory& ref, int digit) {
+    bool changes = false;
+    for (size_t t = 0; t < e.state.workingModel.triangles.size(); ++t)
+        changes = changes || (IsSelected(e.state.triangleState[t]) &&
+                              e.state.workingModel.triangles[t].group != digit);
+    if (changes) ref.Push(Take(e.state));
+    e.Key('0' + digit);
+    return changes;
+}
+
 // A left-button drag in the top-left view, the reference step taken where the drag takes its.
 void Drag(Editor& e, ReferenceHistory& ref, int dx, int dy) {
     const std::pair<int, int> at{200, 150};
@@ -295,11 +314,12 @@ TEST(UndoRedo, EveryKindOfEditUndoesAndRedoesToTheStatesItPassed) {
         Run edit;
     };
     const Row rows[] = {
-        {"add point by click", [](Editor& e) { Select(e, {}, {}); }, plain([](Editor& e) {
+        {"add point by click", [](Editor& e) { Select(e, {}, {}); },
+         [](Editor& e, ReferenceHistory& ref) {
              e.state.addPointsMode = 1;
-             e.Click(e.Pixel(TopRight, 1.0, 0.5));
+             AddPointByClick(e, ref, e.Pixel(TopRight, 1.0, 0.5));
              e.state.addPointsMode = 0;
-         })},
+         }},
         {"add triangle", [](Editor& e) { Select(e, {}, {}); },
          [](Editor& e, ReferenceHistory& ref) {
              e.state.addTrianglesMode = 1;
@@ -366,7 +386,9 @@ TEST(UndoRedo, EveryKindOfEditUndoesAndRedoesToTheStatesItPassed) {
          },
          pushing([](Editor& e) { OnReverseTriangles(e.ctx); })},
         {"group digit", [](Editor& e) { Select(e, {}, {2}); },
-         plain([](Editor& e) { e.Key('3'); })},
+         [](Editor& e, ReferenceHistory& ref) { GroupKey(e, ref, 3); }},
+        {"group digit with nothing selected", [](Editor& e) { Select(e, {}, {}); },
+         [](Editor& e, ReferenceHistory& ref) { EXPECT_FALSE(GroupKey(e, ref, 3)); }},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -483,11 +505,12 @@ TEST(UndoRedo, RandomEditsUndosAndRedosMatchAFullCopyHistory) {
         } else if (op < 93) {
             OnTextureSet(e.ctx, pick(5));
         } else if (op < 96) {
-            e.Key('0' + pick(10));
+            steps += GroupKey(e, ref, pick(10)) ? 1 : 0;
         } else {
             e.state.addPointsMode = 1;
-            e.Click(e.Pixel(TopRight, 0.1 * pick(kSide), 0.1 * pick(kSide)));
+            AddPointByClick(e, ref, e.Pixel(TopRight, 0.1 * pick(kSide), 0.1 * pick(kSide)));
             e.state.addPointsMode = 0;
+            ++steps;
         }
         ASSERT_GE(e.state.pointState.size(), e.state.workingModel.points.size())
             << what << " op " << op;

@@ -236,7 +236,7 @@ TEST(MessageBoxes, ShowTextCaptionAndIconByStyle) {
         box->accept();
     });
     f.window.CommandAction(res::ID_EDIT_POINT)->trigger();
-    EXPECT_EQ(text, QStringLiteral("Please selected exactly one point."));
+    EXPECT_EQ(text, QStringLiteral("Please select exactly one point."));
 }
 
 TEST(FileDialogs, OpenShowsModelFiltersAndLoadsTheChosenFile) {

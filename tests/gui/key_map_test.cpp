@@ -31,6 +31,11 @@ TEST(KeyMap, GivesTheWindowsVirtualKeyCodes) {
         {Qt::Key_Exclam, Qt::ShiftModifier, 10, false, 0},
         {Qt::Key_Exclam, Qt::KeypadModifier, 10, true, 0},
         {Qt::Key_Meta, {}, 133, true, 0},
+        // Numpad "." frames the selection; with Num Lock off the same key is Delete.
+        {Qt::Key_Period, Qt::KeypadModifier, 91, true, 0x6E},
+        {Qt::Key_Comma, Qt::KeypadModifier, 91, true, 0x6E},
+        {Qt::Key_Delete, Qt::KeypadModifier, 91, true, 0x2E},
+        {Qt::Key_Period, {}, 60, true, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);

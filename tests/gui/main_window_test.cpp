@@ -130,6 +130,11 @@ TEST(MainWindow, MenuBarHoldsEveryItemWithItsIdAndShortcut) {
         "&Edit|Unhide &All\tCtrl+U|113|Ctrl+U",
         "&Edit|&Undo\tCtrl+Z|112|Ctrl+Z",
         "&Edit|&Redo\tCtrl+Y|114|Ctrl+Y",
+        "&Edit|-",
+        "&Edit|Select All\tCtrl+Shift+A|180|Ctrl+Shift+A",
+        "&Edit|Select None\tCtrl+D|181|Ctrl+D",
+        "&Edit|Invert Selection\tCtrl+Shift+I|182|Ctrl+Shift+I",
+        "&Edit|Delete\tDel|183|",
         "&Texture|&Edit Texture\tCtrl+T|130|Ctrl+T",
         "&Texture|Load Texture|131|",
         "&Texture|>Set Texture",
@@ -168,6 +173,11 @@ TEST(MainWindow, MenuBarHoldsEveryItemWithItsIdAndShortcut) {
         "&View/Bottom Right|-",
         "&View/Bottom Right|Show Points|154|",
         "&View/Bottom Right|Show Triangles|155|",
+        "&View|-",
+        "&View|Frame All\tHome|184|",
+        "&View|Frame Selected\tNum .|185|",
+        "&Help|Keys and Mouse\u2026|190|",
+        "&Help|About Vexmora 3D|191|",
     };
     EXPECT_EQ(MenuBarItems(f.window), expected);
     EXPECT_FALSE(f.window.menuBar()->isNativeMenuBar());
