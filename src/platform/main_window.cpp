@@ -19,7 +19,6 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QScreen>
-#include <QSettings>
 #include <QStatusBar>
 #include <QTimer>
 #include <QWheelEvent>
@@ -31,6 +30,7 @@
 #include "platform/file_dialogs.h"
 #include "platform/key_map.h"
 #include "platform/message_box.h"
+#include "platform/recent_files.h"
 #include "platform/recovery.h"
 #include "platform/template_dialog.h"
 #include "model/version.h"
@@ -43,22 +43,8 @@ constexpr int kHeldTicks = 50;
 constexpr int kSizeRestored = 0;
 constexpr int kSizeMaximized = 2;
 
-// The editor's own settings: recent files and the folder the file dialogs start in.
-std::unique_ptr<QSettings> Settings() {
-    return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
-                                       QStringLiteral(VX_ORGANIZATION), QStringLiteral(VX_PRODUCT_NAME));
-}
-
-const QString kRecentKey = QStringLiteral("recentFiles");
-const QString kFolderKey = QStringLiteral("lastFolder");
-
 QString DecodeName(const std::string& path) {
     return QFile::decodeName(QByteArray(path.data(), static_cast<qsizetype>(path.size())));
-}
-
-void StoreRecent(QStringList list) {
-    while (list.size() > res::kRecentFileCount) list.removeLast();
-    Settings()->setValue(kRecentKey, list);
 }
 
 bool IsImageFile(const QString& path) {
@@ -218,7 +204,6 @@ void MainWindow::CreateFrame() {
     BuildStatusBar();
     RebuildRecentMenu();
     setAcceptDrops(true);
-    autosaveIntervalMs = AutosaveIntervalMs();
 
     setWindowIcon(MakeIcon());
 
@@ -361,17 +346,10 @@ void MainWindow::LoadTexture(const std::string& path) {
     RefreshTitle();
 }
 
-QStringList MainWindow::RecentFileList() const {
-    return Settings()->value(kRecentKey).toStringList();
-}
+QStringList MainWindow::RecentFileList() const { return RecentFiles().List(); }
 
 void MainWindow::NoteRecentFile(const std::string& path) {
-    const QString name = QFileInfo(DecodeName(path)).absoluteFilePath();
-    QStringList list = RecentFileList();
-    list.removeAll(name);
-    list.prepend(name);
-    StoreRecent(list);
-    Settings()->setValue(kFolderKey, QFileInfo(name).absolutePath());
+    RecentFiles().Note(path);
     RebuildRecentMenu();
 }
 
@@ -394,12 +372,11 @@ void MainWindow::RebuildRecentMenu() {
 }
 
 void MainWindow::OpenRecent(int index) {
-    QStringList list = RecentFileList();
+    const QStringList list = RecentFileList();
     if (index < 0 || index >= list.size()) return;
     const QString name = list[index];
     if (!QFileInfo::exists(name)) {
-        list.removeAt(index);
-        StoreRecent(list);
+        RecentFiles().Remove(index);
         RebuildRecentMenu();
         MessageBox("The file " + QFile::encodeName(name).toStdString() +
                        " no longer exists. It was removed from the recent files.",
@@ -427,42 +404,24 @@ void MainWindow::Tick() {
 
 void MainWindow::AttachRecovery(RecoveryStore* store) {
     recovery = store;
-    seenRevision = state.documentRevision;
-    sinceChange.start();
+    autosave.Start(state.documentRevision);
 }
 
 void MainWindow::Autosave() {
     if (!recovery) return;
-    if (!state.Modified()) {
-        // Saved, or undone back to the saved version: nothing to recover.
-        if (recoveryWritten) recovery->Remove();
-        recoveryWritten = false;
-        autosavedRevision = 0;
-        behind = false;
-        return;
-    }
-    if (state.documentRevision != seenRevision) {
-        seenRevision = state.documentRevision;
-        sinceChange.restart();
-    }
-    if (state.documentRevision == autosavedRevision) return;
-    if (!behind) {
-        behind = true;
-        outOfDate.restart();
-    }
-    // Never in the middle of a drag: the model is between two states.
-    if (capture || state.dragging != 0 || state.rectSelecting != 0) return;
-    const bool idleLongEnough = sinceChange.elapsed() >= autosaveIntervalMs;
-    const bool behindTooLong = outOfDate.elapsed() >= 5LL * autosaveIntervalMs;
-    if (!idleLongEnough && !behindTooLong) return;
-    if (recovery->Write(editor.Context())) {
-        autosavedRevision = state.documentRevision;
-        recoveryWritten = true;
-        behind = false;
-    } else {
-        // Try again after another interval.
-        sinceChange.restart();
-        outOfDate.restart();
+    const bool busy = capture || state.dragging != 0 || state.rectSelecting != 0;
+    switch (autosave.Tick(state.documentRevision, state.Modified(), busy)) {
+        case AutosavePolicy::Action::None:
+            break;
+        case AutosavePolicy::Action::Remove:
+            recovery->Remove();
+            break;
+        case AutosavePolicy::Action::Write:
+            if (recovery->Write(editor.Context()))
+                autosave.Written(state.documentRevision);
+            else
+                autosave.WriteFailed();
+            break;
     }
 }
 
@@ -497,8 +456,7 @@ void MainWindow::OfferRecovery() {
             if (RecoverDocument(editor.Context(), copy, o.originalName, o.importedName)) {
                 // Our own copy first, then the old one goes: a crash in between loses nothing.
                 if (recovery->Write(editor.Context())) {
-                    recoveryWritten = true;
-                    autosavedRevision = seenRevision = state.documentRevision;
+                    autosave.Written(state.documentRevision);
                     recovery->Delete(o);
                 } else {
                     RecoveryStore::Release(o);
@@ -605,7 +563,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     if (timer) timer->stop();
     // A clean end: the unsaved changes were saved or deliberately discarded.
     if (recovery) recovery->Remove();
-    recoveryWritten = false;
+    autosave.Removed();
     event->accept();
 }
 
@@ -645,9 +603,8 @@ int MainWindow::MessageBox(const std::string& text, const std::string& caption, 
 }
 
 std::optional<std::string> MainWindow::FileDialog(const FileDialogSpec& spec) {
-    const QString folder = Settings()->value(kFolderKey).toString();
-    auto path = RunFileDialog(this, spec, folder);
-    if (path) Settings()->setValue(kFolderKey, QFileInfo(DecodeName(*path)).absolutePath());
+    auto path = RunFileDialog(this, spec, RecentFiles().LastFolder());
+    if (path) RecentFiles().NoteChosen(*path);
     MakeCanvasCurrent();
     return path;
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QOpenGLWidget>
 #include <QPoint>
@@ -9,13 +8,14 @@
 #include <map>
 
 #include "app/editor_win.h"
+#include "platform/recovery.h"
+#include "platform/autosave.h"
 
 class QAction;
 class QLabel;
 class QMenu;
 class QTimer;
 class MainWindow;
-class RecoveryStore;
 
 // The GL format of the drawing surface: compatibility profile, double-buffered, 24-bit depth,
 // 8-bit stencil and alpha.
@@ -75,6 +75,8 @@ class MainWindow : public QMainWindow, public FrameHost {
     void LoadTexture(const std::string& path);
     // Autosave into `store` (not owned) from now on. Null: no autosave.
     void AttachRecovery(RecoveryStore* store);
+    // When the copies are made; tests give it their own clock.
+    AutosavePolicy& Autosaving() { return autosave; }
     // Offers every copy left by an instance that is gone, newest first, until one is recovered.
     void OfferRecovery();
     // The files in the Recent Files submenu, newest first.
@@ -152,13 +154,5 @@ class MainWindow : public QMainWindow, public FrameHost {
     bool closeConfirmed = false;
     bool titleModified = false;
     RecoveryStore* recovery = nullptr;
-    int autosaveIntervalMs = 60000;
-    uint64_t seenRevision = 0;
-    uint64_t autosavedRevision = 0;
-    bool recoveryWritten = false;
-    QElapsedTimer sinceChange;
-    // Runs while the recovery copy is behind the document: a user who never pauses for a whole
-    // interval still gets a copy after a few intervals.
-    QElapsedTimer outOfDate;
-    bool behind = false;
+    AutosavePolicy autosave{AutosaveIntervalMs()};
 };

@@ -22,6 +22,7 @@
 #include <sstream>
 
 #include "app/document_commands.h"
+#include "edit/undo.h"
 #include "gui_helpers.h"
 #include "platform/recovery.h"
 #include "resources/resources.h"
@@ -258,9 +259,9 @@ TEST_F(Unsaved, RecentFilesListTheLastEightAndDropMissingOnes) {
 }
 
 TEST_F(Unsaved, AutosaveWritesAfterTheIntervalNeverDuringADragAndSaveRemovesIt) {
-    qputenv("VEXMORA_AUTOSAVE_SECONDS", "0.3");
     Frame f;
-    qunsetenv("VEXMORA_AUTOSAVE_SECONDS");
+    int64_t now = 0;
+    f.window.Autosaving() = AutosavePolicy(300, [&] { return now; });
     RecoveryStore store(dir.filePath(QStringLiteral("recovery")));
     ASSERT_TRUE(store.Valid());
     f.window.AttachRecovery(&store);
@@ -269,34 +270,40 @@ TEST_F(Unsaved, AutosaveWritesAfterTheIntervalNeverDuringADragAndSaveRemovesIt) 
     // A drag holds the copy back however long it lasts.
     f.state.dragging = 1;
     Edit(f.state, 5);
-    QTest::qWait(800);
+    ASSERT_TRUE(f.WaitTicks(2));
+    now += 10 * 300;
+    ASSERT_TRUE(f.WaitTicks(2));
     EXPECT_FALSE(QFile::exists(store.CopyPath()));
     f.state.dragging = 0;
-    EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(store.CopyPath()); }, 3000));
+    ASSERT_TRUE(f.WaitTicks(2));
+    EXPECT_TRUE(QFile::exists(store.CopyPath()));
     // The copy is the working model, as Save would write it.
     const std::string copy = ReadFile(store.CopyPath());
     f.window.CommandAction(res::ID_FILE_SAVE)->trigger();
     EXPECT_EQ(ReadFile(file), copy);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !QFile::exists(store.CopyPath()); }, 2000));
+    ASSERT_TRUE(f.WaitTicks(2));
+    EXPECT_FALSE(QFile::exists(store.CopyPath()));
     f.window.AttachRecovery(nullptr);
 }
 
 // A user who never pauses for a whole interval still gets a copy, after a few intervals.
 TEST_F(Unsaved, AutosaveWritesDuringLongUnbrokenEditingToo) {
-    qputenv("VEXMORA_AUTOSAVE_SECONDS", "0.3");
     Frame f;
-    qunsetenv("VEXMORA_AUTOSAVE_SECONDS");
+    int64_t now = 0;
+    f.window.Autosaving() = AutosavePolicy(300, [&] { return now; });
     RecoveryStore store(dir.filePath(QStringLiteral("recovery")));
     ASSERT_TRUE(store.Valid());
     f.window.AttachRecovery(&store);
     ASSERT_TRUE(f.window.OpenFile(Name(file)));
-    bool written = false;
-    for (int k = 0; k < 40 && !written; ++k) {
-        Edit(f.state, static_cast<float>(k + 2));
-        QTest::qWait(100);
-        written = QFile::exists(store.CopyPath());
+    int edits = 0;
+    for (; edits < 40 && !QFile::exists(store.CopyPath()); ++edits) {
+        Edit(f.state, static_cast<float>(edits + 2));
+        now += 100;
+        ASSERT_TRUE(f.WaitTicks(1));
     }
-    EXPECT_TRUE(written) << "no copy while edits came faster than the interval";
+    EXPECT_TRUE(QFile::exists(store.CopyPath())) << "no copy while edits came faster than the interval";
+    // Five intervals behind at the latest (a tick may see two edits as one).
+    EXPECT_LE(edits, 16);
     f.window.AttachRecovery(nullptr);
 }
 
@@ -382,4 +389,50 @@ TEST_F(Unsaved, HandedOverFileWaitsForAnOpenDialog) {
     f.window.MessageBox("Busy", "Vexmora 3D", MB_OK_);
     EXPECT_FALSE(openedDuringDialog);
     EXPECT_TRUE(QTest::qWaitFor([&] { return f.state.currentFileName == Name(file); }, 3000));
+}
+
+// A dropped file, one handed over by a second start and one from Recent Files each come in as a
+// fresh document: no undo or redo of the one before, nothing selected, the views at their
+// defaults.
+TEST_F(Unsaved, FilesFromOutsideComeInWithoutTheOldHistory) {
+    Frame f;
+    const QString other = dir.filePath(QStringLiteral("other.dat"));
+    WriteFile(other, kModel);
+    struct Case {
+        const char* origin;
+        std::function<void()> bringIn;
+    };
+    const Case cases[] = {
+        {"drop", [&] { Drop(f.window, file); }},
+        {"hand-over", [&] { f.window.OpenWhenIdle(Name(file)); }},
+        {"recent files",
+         [&] {
+             // `other` was opened last, so `file` is second in the list.
+             ASSERT_EQ(f.window.RecentFileList().value(1), file);
+             f.window.CommandAction(res::ID_RECENT_FILE_1 + 1)->trigger();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.origin);
+        ASSERT_TRUE(f.window.OpenFile(Name(file)));
+        ASSERT_TRUE(f.window.OpenFile(Name(other)));
+        for (int i = 0; i < 2; ++i) {
+            PushUndoSnapshot(f.state);
+            Edit(f.state, static_cast<float>(i + 7));
+        }
+        Undo(f.state);
+        f.state.MarkSaved();  // no question in the way
+        f.state.pointState[0] = Selected;
+        f.state.viewports[TopLeft].pan = Vec3(3, 3, 0);
+        ASSERT_TRUE(CanUndo(f.state.undo) && CanRedo(f.state.undo));
+
+        c.bringIn();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return f.state.currentFileName == Name(file); }, 5000));
+        EXPECT_FALSE(CanUndo(f.state.undo));
+        EXPECT_FALSE(CanRedo(f.state.undo));
+        EXPECT_EQ(f.state.pointState[0], Normal);
+        EXPECT_EQ(f.state.viewports[TopLeft].pan.x, 0.0f);
+        EXPECT_EQ(f.state.workingModel.Point_Get_Count(), 3);
+        EXPECT_EQ(Title(f), QStringLiteral("Vexmora 3D - ") + file);
+    }
 }
