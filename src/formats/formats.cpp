@@ -77,6 +77,9 @@ bool WriteAny(const CKestruneModel& model, const std::vector<std::string>& textu
     return false;
 }
 
+// False when the caller asked to stop.
+bool Report(const Progress& progress, double fraction) { return !progress || progress(fraction); }
+
 }  // namespace
 
 bool ReadModelFile(const std::string& path, ImportedModel& out, std::string& error,
@@ -99,9 +102,16 @@ bool ReadModelFile(const std::string& path, ImportedModel& out, std::string& err
 
 // Running out of memory on a big or hostile file is a failed import or export, never the end of
 // the program.
-bool Read(const std::string& path, ImportedModel& out, std::string& error) {
+bool Read(const std::string& path, ImportedModel& out, std::string& error,
+          const Progress& progress) {
     try {
-        return ReadAny(path, out, error);
+        if (Report(progress, 0.0)) {
+            if (!ReadAny(path, out, error)) return false;
+            if (Report(progress, 1.0)) return true;
+        }
+        out = ImportedModel();
+        error = kCancelled;
+        return false;
     } catch (const std::bad_alloc&) {
     } catch (const std::length_error&) {
     }
@@ -111,9 +121,15 @@ bool Read(const std::string& path, ImportedModel& out, std::string& error) {
 }
 
 bool Write(const CKestruneModel& model, const std::vector<std::string>& textures,
-           const std::string& path, std::string& error) {
+           const std::string& path, std::string& error, const Progress& progress) {
     try {
-        return WriteAny(model, textures, path, error);
+        if (!Report(progress, 0.0)) {
+            error = kCancelled;
+            return false;
+        }
+        if (!WriteAny(model, textures, path, error)) return false;
+        Report(progress, 1.0);
+        return true;
     } catch (const std::bad_alloc&) {
     } catch (const std::length_error&) {
     }

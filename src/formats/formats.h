@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,9 +22,17 @@ struct ImportedModel {
     std::vector<std::string> warnings;
 };
 
+// Told how far a read or write has come, as a fraction from 0 to 1 (the bytes done against the
+// total where the reader or writer knows them; at least 0 at the start and 1 at the end). It runs
+// on the thread doing the work. Returning false cancels: the read or write then fails with
+// kCancelled as its error and leaves nothing behind.
+using Progress = std::function<bool(double fraction)>;
+inline constexpr const char* kCancelled = "cancelled";
+
 // Reads `path` into `out` (replaced completely). False with a one-line `error` when the file
 // cannot be read; `out` is then unspecified, so callers read into a fresh object.
-bool Read(const std::string& path, ImportedModel& out, std::string& error);
+bool Read(const std::string& path, ImportedModel& out, std::string& error,
+          const Progress& progress = {});
 
 // Reads `path` as a model file of the editor's own, whatever its extension; an entry of the
 // packed model archive wins over a loose file of that name. `log` gets the loader's records.
@@ -31,9 +40,10 @@ bool ReadModelFile(const std::string& path, ImportedModel& out, std::string& err
                    std::FILE* log = nullptr);
 
 // Writes `model` with the texture names of its slots to `path`. Every file is written beside its
-// target and renamed into place, so a failed export leaves no half-written file.
+// target and renamed into place, so a failed export leaves no half-written file. A write can only
+// be cancelled before it starts: once the file is in place, the end's answer is not asked for.
 bool Write(const CKestruneModel& model, const std::vector<std::string>& textures,
-           const std::string& path, std::string& error);
+           const std::string& path, std::string& error, const Progress& progress = {});
 
 bool CanRead(const std::string& path);
 bool CanWrite(const std::string& path);

@@ -1,9 +1,12 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <stdlib.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -32,11 +35,36 @@ struct Result {
     std::string out, err;
 };
 
+// Where the program's standard error goes: a file, a pipe or a terminal of its own.
+enum class ErrorTo { File, Pipe, Terminal };
+
+// Everything written to `fd` until the other end is closed (a terminal's end reports EIO then).
+std::string Drain(int fd) {
+    std::string text;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        text.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return text;
+}
+
+// The two ends of a pseudo-terminal: the program writes to the second, the test reads the first.
+bool OpenTerminal(int ends[2]) {
+    ends[0] = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (ends[0] < 0 || ::grantpt(ends[0]) != 0 || ::unlockpt(ends[0]) != 0) return false;
+    ends[1] = ::open(::ptsname(ends[0]), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    return ends[1] >= 0;
+}
+
 // Runs the editor's program with its own temporary and runtime folders and no display at all:
 // no DISPLAY, no WAYLAND_DISPLAY, while Qt is told to use X11, so anything that made a
-// QApplication would fail.
-Result RunProgram(const TempDir& dir, std::vector<std::string> args,
-                  const std::string& lang = "C") {
+// QApplication would fail. `extraEnv` adds to or overrides that environment.
+Result RunProgram(const TempDir& dir, std::vector<std::string> args, const std::string& lang = "C",
+                  std::vector<std::string> extraEnv = {}, ErrorTo errorTo = ErrorTo::File) {
     const char* bin = std::getenv("VEXMORA_BIN");
     std::filesystem::create_directories(dir.path() / "tmp");
     std::filesystem::create_directories(dir.path() / "run");
@@ -50,6 +78,11 @@ Result RunProgram(const TempDir& dir, std::vector<std::string> args,
                                     "ASAN_OPTIONS=detect_leaks=1"};
     if (const char* locales = std::getenv("LOCPATH"))
         env.push_back(std::string("LOCPATH=") + locales);
+    for (const std::string& e : extraEnv) {
+        const std::string name = e.substr(0, e.find('=') + 1);
+        std::erase_if(env, [&](const std::string& old) { return old.starts_with(name); });
+        env.push_back(e);
+    }
     args.insert(args.begin(), bin);
     std::vector<char*> argv, envp;
     for (std::string& a : args) argv.push_back(a.data());
@@ -61,20 +94,34 @@ Result RunProgram(const TempDir& dir, std::vector<std::string> args,
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0644);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
+    int ends[2] = {-1, -1};  // read end, write end
+    if (errorTo == ErrorTo::File) {
+        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
+    } else {
+        const bool made =
+            errorTo == ErrorTo::Pipe ? ::pipe2(ends, O_CLOEXEC) == 0 : OpenTerminal(ends);
+        EXPECT_TRUE(made);
+        posix_spawn_file_actions_adddup2(&actions, ends[1], 2);
+        posix_spawn_file_actions_addclose(&actions, ends[0]);
+    }
     pid_t pid = 0;
     Result r;
-    if (posix_spawn(&pid, bin, &actions, nullptr, argv.data(), envp.data()) == 0) {
+    const bool started = posix_spawn(&pid, bin, &actions, nullptr, argv.data(), envp.data()) == 0;
+    if (ends[1] >= 0) ::close(ends[1]);
+    if (ends[0] >= 0) r.err = Drain(ends[0]);
+    if (started) {
         int status = 0;
         waitpid(pid, &status, 0);
         r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
     posix_spawn_file_actions_destroy(&actions);
     r.out = ReadText(outPath);
-    r.err = ReadText(errPath);
+    if (errorTo == ErrorTo::File) r.err = ReadText(errPath);
     return r;
 }
+
+std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
 
 const char* kQuad =
     "mtllib quad.mtl\nv 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\n"
@@ -163,14 +210,218 @@ TEST_F(CommandLine, InfoPrintsCountsTexturesAndBoundsInPlainNumbers) {
 }
 
 TEST_F(CommandLine, HelpAndVersion) {
-    Result r = RunProgram(dir, {"--version"});
-    EXPECT_EQ(r.code, 0);
-    EXPECT_EQ(r.out, "Vexmora 3D 0.76\n");
-    r = RunProgram(dir, {"--help"});
-    EXPECT_EQ(r.code, 0);
-    for (const char* text :
-         {"--convert IN OUT", "--info FILE", "--version", "Writes: .dat .obj .gltf .glb .stl .ply"})
-        EXPECT_NE(r.out.find(text), std::string::npos) << text;
+    for (const char* option : {"--version", "-V"}) {
+        const Result r = RunProgram(dir, {option});
+        EXPECT_EQ(r.code, 0) << option;
+        EXPECT_EQ(r.out, "Vexmora 3D 0.76\n") << option;
+    }
+    for (const char* option : {"--help", "-h"}) {
+        const Result r = RunProgram(dir, {option, "--bogus"});
+        EXPECT_EQ(r.code, 0) << option;
+        for (const char* text :
+             {"--convert IN OUT", "--convert IN... --to EXT", "--jobs N", "--quiet", "--info FILE",
+              "--version", "Writes: .dat .obj .gltf .glb .stl .ply"})
+            EXPECT_NE(r.out.find(text), std::string::npos) << option << ": " << text;
+    }
+}
+
+// Wrong command lines exit 2 with the reason and a pointer to --help; the window without a
+// display exits 1 with one line instead of Qt's abort.
+TEST_F(CommandLine, WrongCommandLinesAndNoDisplaySayWhyWithTheirExitCodes) {
+    WriteText(dir / "-x.obj", kQuad);
+    const std::string hint = "Try 'vexmora3d --help' for more information.";
+    const std::string noDisplay = "vexmora3d: no display: set DISPLAY, or use --convert/--info";
+    struct Case {
+        std::vector<std::string> args;
+        int code;
+        std::string firstLine;
+        std::vector<std::string> env = {};
+    };
+    const Case cases[] = {
+        {{"--bogus"}, 2, "vexmora3d: unknown option '--bogus'"},
+        {{dir / "quad.obj", "--bogus=1"}, 2, "vexmora3d: unknown option '--bogus=1'"},
+        {{"-x.obj"}, 2, "vexmora3d: unknown option '-x.obj'"},
+        {{"--convert", dir / "quad.obj", "--to"}, 2, "vexmora3d: option '--to' needs a value"},
+        {{"--convert", dir / "quad.obj", "-o"}, 2, "vexmora3d: option '-o' needs a value"},
+        {{"--help=yes"}, 2, "vexmora3d: option '--help' takes no value"},
+        {{"--convert", dir / "quad.obj", "--to", "glb", "--jobs", "0"},
+         2,
+         "vexmora3d: --jobs needs a whole number from 1 up, not '0'"},
+        {{"--convert", dir / "quad.obj", "--to", "fbx"},
+         2,
+         "vexmora3d: --to: files of type \"fbx\" cannot be written"},
+        {{"--convert", dir / "quad.obj", "--to", "glb", "-o", dir / "nowhere"},
+         2,
+         "vexmora3d: -o: \"" + dir / "nowhere" + "\" is not a folder"},
+        {{"--info", dir / "quad.obj", "--convert"},
+         2,
+         "vexmora3d: --convert and --info cannot be used together"},
+        {{"--to", "glb", dir / "quad.obj"},
+         2,
+         "vexmora3d: --to, -o, --jobs and --quiet go with --convert"},
+        {{"--convert", dir / "quad.obj", dir / "q.glb", "-j", "2"},
+         2,
+         "vexmora3d: -o and --jobs go with --to; the one-file form names its output"},
+        // "--" makes a dash-named file a file.
+        {{"--info", "--", dir / "-x.obj"}, 0, ""},
+        {{"--convert", "--to=glb", "--", "-x.obj"}, 0, ""},
+        {{}, 1, noDisplay},
+        {{dir / "quad.obj"}, 1, noDisplay},
+        {{"--", "-x.obj"}, 1, noDisplay},
+        {{dir / "quad.obj"},
+         1,
+         "vexmora3d: no display: cannot open display \":97\"; set DISPLAY, or use "
+         "--convert/--info",
+         {"DISPLAY=:97"}},
+        {{dir / "quad.obj"}, 1, noDisplay, {"QT_QPA_PLATFORM=wayland", "WAYLAND_DISPLAY=none"}},
+        {{dir / "quad.obj", dir / "quad.obj"},
+         2,
+         "vexmora3d: the editor opens one file; --convert takes many"},
+    };
+    for (const Case& c : cases) {
+        std::string shown;
+        for (const std::string& a : c.args) shown += " " + a;
+        CwdGuard cwd(dir.path());
+        const Result r = RunProgram(dir, c.args, "C", c.env);
+        EXPECT_EQ(r.code, c.code) << shown << "\n" << r.err;
+        EXPECT_EQ(FirstLine(r.err), c.firstLine) << shown;
+        if (c.code == 2 && r.err.find("option") != std::string::npos) {
+            EXPECT_EQ(r.err, c.firstLine + "\n" + hint + "\n") << shown;
+        }
+    }
+    formats::ImportedModel back;
+    std::string error;
+    EXPECT_TRUE(formats::Read(dir / "-x.glb", back, error)) << error;
+}
+
+TEST_F(CommandLine, BatchConvertsTheGoodFilesAndReportsEachBadOne) {
+    WriteText(dir / "bad.obj", "v 0 0 0\nf 1 1 9\n");
+    WriteText(dir / "empty.ply", "");
+    std::filesystem::copy_file(dir / "quad.obj", dir / "second.obj");
+    std::filesystem::create_directory(dir.path() / "out");
+    Result r =
+        RunProgram(dir, {"--convert", dir / "quad.obj", dir / "bad.obj", dir / "second.obj",
+                         dir / "empty.ply", "--to", ".GLB", "-o", dir / "out", "--jobs", "2"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 2) << r.err;
+    EXPECT_NE(r.err.find("vexmora3d: cannot read " + dir / "bad.obj" +
+                         ": line 2: a face's point index 9 is out of range (1 point so far)\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("vexmora3d: cannot read " + dir / "empty.ply" + ": "), std::string::npos)
+        << r.err;
+    for (const char* name : {"out/quad.glb", "out/second.glb"}) {
+        formats::ImportedModel back;
+        std::string error;
+        ASSERT_TRUE(formats::Read(dir / name, back, error)) << name << ": " << error;
+        EXPECT_EQ(back.model.Triangle_Get_Count(), 2) << name;
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "out/bad.glb"));
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "out/empty.glb"));
+
+    // Beside the inputs, by default.
+    r = RunProgram(dir, {"--convert", dir / "quad.obj", dir / "second.obj", "--to", "stl"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / "quad.stl"));
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / "second.stl"));
+}
+
+// An output that is its own input, or a second file's output, is refused before anything is
+// written; the rest still converts.
+TEST_F(CommandLine, BatchNeverOverwritesAnInputOrItsOwnOutput) {
+    std::filesystem::create_directories(dir.path() / "a");
+    std::filesystem::create_directories(dir.path() / "b");
+    WriteText(dir / "a/m.obj", kQuad);
+    std::filesystem::copy_file(dir / "quad.mtl", dir / "a/quad.mtl");
+    WriteText(dir / "b/m.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+    Result r = RunProgram(dir, {"--convert", dir / "quad.obj", "--to", "obj"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err,
+              "vexmora3d: cannot write " + dir / "quad.obj" + ": it is the input file itself\n");
+    EXPECT_EQ(ReadText(dir / "quad.obj"), kQuad);
+
+    r = RunProgram(dir, {"--convert", dir / "a/m.obj", dir / "b/m.obj", "--to", "ply", "-o",
+                         dir.path().string()});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err, "vexmora3d: cannot write " + dir / "m.ply" + ": it is also the output of " +
+                         dir / "a/m.obj" + "\n");
+    formats::ImportedModel back;
+    std::string error;
+    ASSERT_TRUE(formats::Read(dir / "m.ply", back, error)) << error;
+    EXPECT_EQ(back.model.Triangle_Get_Count(), 2);  // a/m.obj's quad, not b's triangle
+}
+
+// The progress line is for people at a terminal: never in a pipe or a file, never with --quiet.
+TEST_F(CommandLine, ProgressShowsOnATerminalOnly) {
+    struct Case {
+        ErrorTo errorTo;
+        bool quiet;
+        bool shown;
+    };
+    const Case cases[] = {{ErrorTo::Terminal, false, true},
+                          {ErrorTo::Terminal, true, false},
+                          {ErrorTo::Pipe, false, false},
+                          {ErrorTo::File, false, false}};
+    for (const Case& c : cases) {
+        for (bool batch : {false, true}) {
+            std::vector<std::string> args = {"--convert", dir / "quad.obj"};
+            if (batch) {
+                args.insert(args.end(), {"--to", "glb"});
+            } else {
+                args.push_back(dir / "q.glb");
+            }
+            if (c.quiet) args.push_back("--quiet");
+            const Result r = RunProgram(dir, args, "C", {"VEXMORA_PROGRESS_DELAY_MS=0"}, c.errorTo);
+            const int label = static_cast<int>(c.errorTo) * 10 + c.quiet * 2 + batch;
+            EXPECT_EQ(r.code, 0) << label << ": " << r.err;
+            if (!c.shown) {
+                EXPECT_EQ(r.err, "") << label;
+                continue;
+            }
+            EXPECT_NE(r.err.find("\rquad.obj: reading "), std::string::npos) << label << r.err;
+            EXPECT_NE(r.err.find("quad.obj: writing 100%"), std::string::npos) << label << r.err;
+            // The line is taken away at the end: the terminal is left as it was.
+            EXPECT_TRUE(r.err.ends_with("\r\x1b[K")) << label;
+        }
+    }
+}
+
+// The entry points report each stage's start and end; a "no" cancels a read wherever it comes
+// and a write before it starts, leaving neither a model nor a file.
+TEST(FormatsProgress, ReportsStartAndEndAndCancels) {
+    TempDir dir;
+    WriteText(dir / "quad.obj", kQuad);
+    struct Case {
+        int stopAt;  // the call that answers false; -1: none
+        bool read;
+    };
+    const Case cases[] = {{-1, true}, {0, false}, {1, false}};
+    for (const Case& c : cases) {
+        std::vector<double> seen;
+        auto progress = [&](double f) {
+            seen.push_back(f);
+            return static_cast<int>(seen.size()) - 1 != c.stopAt;
+        };
+        formats::ImportedModel model;
+        std::string error;
+        EXPECT_EQ(formats::Read(dir / "quad.obj", model, error, progress), c.read) << c.stopAt;
+        EXPECT_EQ(seen.front(), 0.0);
+        if (c.read) {
+            EXPECT_EQ(seen, (std::vector<double>{0.0, 1.0}));
+        } else {
+            EXPECT_EQ(error, formats::kCancelled) << c.stopAt;
+            EXPECT_EQ(model.model.Triangle_Get_Count(), 0) << c.stopAt;
+        }
+        seen.clear();
+        formats::ImportedModel quad;
+        ASSERT_TRUE(formats::Read(dir / "quad.obj", quad, error));
+        const std::string out = dir / ("w" + std::to_string(c.stopAt) + ".glb");
+        const bool wrote = formats::Write(quad.model, quad.textures, out, error, progress);
+        EXPECT_EQ(wrote, c.stopAt != 0) << c.stopAt;
+        EXPECT_EQ(std::filesystem::exists(out), c.stopAt != 0) << c.stopAt;
+        EXPECT_EQ(seen.size(), c.stopAt == 0 ? 1u : 2u) << c.stopAt;
+    }
 }
 
 }  // namespace
