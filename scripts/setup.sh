@@ -9,7 +9,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool x11-utils imagemagick fonts-dejavu-core locales
   clang libclang-rt-dev
-  libtinygltf-dev nlohmann-json3-dev libassimp-dev
+  libtinygltf-dev nlohmann-json3-dev libassimp-dev libdraco-dev libmeshoptimizer-dev
 )
 # The tests run the Khronos glTF validator under Node.js; any node with npm will do.
 if ! command -v npm >/dev/null 2>&1; then PACKAGES+=(nodejs npm); fi

@@ -15,6 +15,7 @@
 #include <unordered_map>
 
 #include "formats/format_io.h"
+#include "formats/gltf_compressed.h"
 #include "model/version.h"
 
 namespace formats {
@@ -540,8 +541,15 @@ bool ReadGltf(const std::string& path, ImportedModel& out, std::string& error) {
                            tinygltf::WriteWholeFile, nullptr});
     tinygltf::Model m;
     std::string err, warn;
-    const bool ok = Extension(path) == "glb" ? loader.LoadBinaryFromFile(&m, &err, &warn, path)
-                                             : loader.LoadASCIIFromFile(&m, &err, &warn, path);
+    std::vector<unsigned char> decoded;
+    const GltfPreparation prepared = PrepareGltf(path, decoded, error);
+    if (prepared == GltfPreparation::kRefused) return false;
+    const bool ok =
+        prepared == GltfPreparation::kDecoded
+            ? loader.LoadBinaryFromMemory(&m, &err, &warn, decoded.data(),
+                                          static_cast<unsigned>(decoded.size()), FolderOf(path))
+        : Extension(path) == "glb" ? loader.LoadBinaryFromFile(&m, &err, &warn, path)
+                                   : loader.LoadASCIIFromFile(&m, &err, &warn, path);
     if (!ok) {
         error = err.empty() ? "the file is not valid glTF" : FirstLine(err);
         return false;
