@@ -12,13 +12,15 @@ namespace {
 
 constexpr const char* kUsage =
     "Usage: vexmora3d [FILE]\n"
-    "       vexmora3d --convert IN OUT\n"
+    "       vexmora3d --convert IN OUT [--up y|z]\n"
     "       vexmora3d --info FILE\n"
     "       vexmora3d --help | --version\n"
     "\n"
     "Without options the editor starts, with FILE opened when one is given.\n"
     "  --convert IN OUT  convert a model between formats, chosen by the extensions;\n"
     "                    no window or display is needed\n"
+    "  --up y|z          the axis that points up in IN (default: z for .stl and .ply,\n"
+    "                    y for the rest); OUT gets its own format's usual axis\n"
     "  --info FILE       print the points, triangles, textures and bounds of a model\n"
     "  --help            show this text\n"
     "  --version         show the version\n"
@@ -33,7 +35,7 @@ std::string Number(float v) {
     return std::string(buffer, std::to_chars(buffer, buffer + sizeof buffer, v).ptr);
 }
 
-int Convert(const std::string& in, const std::string& out, std::FILE* err) {
+int Convert(const std::string& in, const std::string& out, formats::UpAxis up, std::FILE* err) {
     if (!formats::CanWrite(out)) {
         const std::string ext = formats::Extension(out);
         std::fprintf(err, "vexmora3d: cannot write %s: %s\n", out.c_str(),
@@ -43,7 +45,7 @@ int Convert(const std::string& in, const std::string& out, std::FILE* err) {
     }
     formats::ImportedModel model;
     std::string error;
-    if (!formats::Read(in, model, error)) {
+    if (!formats::Read(in, model, error, up)) {
         std::fprintf(err, "vexmora3d: cannot read %s: %s\n", in.c_str(), error.c_str());
         return 1;
     }
@@ -100,11 +102,16 @@ std::optional<int> RunCommandLine(int argc, char** argv, std::FILE* out, std::FI
         return 0;
     }
     if (option == "--convert") {
-        if (argc != 4) {
+        formats::UpAxis up = formats::UpAxis::kDefault;
+        if (argc == 6 && std::string_view(argv[4]) == "--up" && !formats::ParseUpAxis(argv[5], up)) {
+            std::fputs("vexmora3d: --up takes y or z\n", err);
+            return 2;
+        }
+        if (argc != 4 && !(argc == 6 && std::string_view(argv[4]) == "--up")) {
             std::fputs("vexmora3d: --convert needs an input and an output file\n", err);
             return 2;
         }
-        return Convert(argv[2], argv[3], err);
+        return Convert(argv[2], argv[3], up, err);
     }
     if (option == "--info") {
         if (argc != 3) {

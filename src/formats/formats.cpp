@@ -108,8 +108,14 @@ bool WriteAny(const CKestruneModel& model, const std::vector<std::string>& textu
 // Running out of memory on a big or hostile file is a failed import or export, never the end of
 // the program.
 bool Read(const std::string& path, ImportedModel& out, std::string& error) {
+    return Read(path, out, error, UpAxis::kDefault);
+}
+
+bool Read(const std::string& path, ImportedModel& out, std::string& error, UpAxis up) {
     try {
-        return ReadAny(path, out, error);
+        if (!ReadAny(path, out, error)) return false;
+        if (UpAxisFor(path, up) == UpAxis::kZ) ZUpToEditor(out.model);
+        return true;
     } catch (const std::bad_alloc&) {
     } catch (const std::length_error&) {
     }
@@ -120,8 +126,16 @@ bool Read(const std::string& path, ImportedModel& out, std::string& error) {
 
 bool Write(const CKestruneModel& model, const std::vector<std::string>& textures,
            const std::string& path, std::string& error) {
+    return Write(model, textures, path, error, UpAxis::kDefault);
+}
+
+bool Write(const CKestruneModel& model, const std::vector<std::string>& textures,
+           const std::string& path, std::string& error, UpAxis up) {
     try {
-        return WriteAny(model, textures, path, error);
+        if (UpAxisFor(path, up) == UpAxis::kY) return WriteAny(model, textures, path, error);
+        CKestruneModel turned = model;
+        EditorToZUp(turned);
+        return WriteAny(turned, textures, path, error);
     } catch (const std::bad_alloc&) {
     } catch (const std::length_error&) {
     }

@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "formats/up_axis.h"
 #include "model/model.h"
 
 // Import and export of meshes in other tools' formats, chosen by the file name's extension.
@@ -23,11 +24,16 @@ struct ImportedModel {
 // Reads `path` into `out` (replaced completely). False with a one-line `error` when the file
 // cannot be read; `out` is then unspecified, so callers read into a fresh object.
 bool Read(const std::string& path, ImportedModel& out, std::string& error);
+// The same, with the file's up axis turned to the editor's when the file is Z up.
+bool Read(const std::string& path, ImportedModel& out, std::string& error, UpAxis up);
 
 // Writes `model` with the texture names of its slots to `path`. Every file is written beside its
 // target and renamed into place, so a failed export leaves no half-written file.
 bool Write(const CKestruneModel& model, const std::vector<std::string>& textures,
            const std::string& path, std::string& error);
+// The same, turned to a Z-up target's axes when `up` says so.
+bool Write(const CKestruneModel& model, const std::vector<std::string>& textures,
+           const std::string& path, std::string& error, UpAxis up);
 
 bool CanRead(const std::string& path);
 bool CanWrite(const std::string& path);
