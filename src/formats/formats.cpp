@@ -59,6 +59,22 @@ bool CanWrite(const std::string& path) {
 
 namespace {
 
+// A model file's relative texture names belong to its own folder, wherever the editor runs;
+// a name found only from the working folder (where older versions looked) is still found.
+void ResolveModelTextures(const std::string& path, std::vector<std::string>& names) {
+    const std::string folder = FolderOf(path);
+    for (std::string& name : names) {
+        if (name.empty() || std::filesystem::path(name).is_absolute()) continue;
+        std::error_code ec;
+        const std::string beside = ResolveAgainst(folder, name);
+        if (std::filesystem::exists(beside, ec) || !std::filesystem::exists(name, ec)) {
+            name = beside;
+        } else {
+            name = ResolveAgainst(std::filesystem::current_path(ec).string(), name);
+        }
+    }
+}
+
 bool ReadAny(const std::string& path, ImportedModel& out, std::string& error) {
     const std::string ext = Extension(path);
     if (!CanRead(path)) {
@@ -76,6 +92,7 @@ bool ReadAny(const std::string& path, ImportedModel& out, std::string& error) {
             return false;
         }
         out.textures = names.names;
+        ResolveModelTextures(path, out.textures);
         return true;
     }
     return ReadWithAssimp(path, out, error);
