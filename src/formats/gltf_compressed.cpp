@@ -177,7 +177,10 @@ class Decoder {
                 if (!Slice(m.value("buffer", size_t{0}), m.value("byteOffset", size_t{0}), sourceLength,
                            error, source))
                     return false;
-                if (stride == 0 || stride > 256 || count > kMaxFlattened * 4)
+                // What it decodes to is what the view says it holds, and no more than a file
+                // may be: a hostile count must not reserve memory it never fills.
+                if (stride == 0 || stride > 256 || count > kMaxLibraryInput / stride ||
+                    count * stride != length)
                     return Fail(error, "a meshopt-compressed buffer view has a bad size");
                 decoded.resize(count * stride);
                 int rc = -1;

@@ -44,5 +44,28 @@ TEST(GltfExtensions, RequiredExtensionsAreReadOrRefusedByName) {
     }
 }
 
+// A compressed view's counts come from the file: sizes it does not hold are refused before any
+// memory is set aside for them.
+TEST(GltfExtensions, MeshoptViewsMustHoldWhatTheySay) {
+    TempDir dir;
+    WriteText(dir / "t.bin", std::string(64, '\0'));
+    // The view holds 16 bytes.
+    for (const char* view : {R"("count": 4000000000, "byteStride": 4)",
+                             R"("count": 3, "byteStride": 12)", R"("count": 3, "byteStride": 0)"}) {
+        WriteText(dir / "t.gltf",
+                  std::string(R"({"asset": {"version": "2.0"},
+          "extensionsUsed": ["EXT_meshopt_compression"],
+          "extensionsRequired": ["EXT_meshopt_compression"],
+          "buffers": [{"byteLength": 64, "uri": "t.bin"}],
+          "bufferViews": [{"buffer": 0, "byteLength": 16, "extensions": {"EXT_meshopt_compression":
+              {"buffer": 0, "byteLength": 64, "mode": "ATTRIBUTES", )") +
+                      view + "}}}]}");
+        formats::ImportedModel in;
+        std::string error;
+        EXPECT_FALSE(formats::Read(dir / "t.gltf", in, error)) << view;
+        EXPECT_EQ(error, "a meshopt-compressed buffer view has a bad size") << view;
+    }
+}
+
 }  // namespace
 }  // namespace formats_test
