@@ -16,8 +16,8 @@ namespace {
 
 constexpr const char* kUsage =
     "Usage: vexmora3d [--] [FILE]\n"
-    "       vexmora3d --convert IN OUT\n"
-    "       vexmora3d --convert IN... --to EXT [-o DIR] [--jobs N]\n"
+    "       vexmora3d --convert IN OUT [--up y|z]\n"
+    "       vexmora3d --convert IN... --to EXT [-o DIR] [--jobs N] [--up y|z]\n"
     "       vexmora3d --info FILE\n"
     "       vexmora3d --help | --version\n"
     "\n"
@@ -31,6 +31,8 @@ constexpr const char* kUsage =
     "  -o, --output DIR  put the outputs of --to in the folder DIR instead\n"
     "  -j, --jobs N      convert N files at a time (default: the number of cores)\n"
     "  -q, --quiet       no progress line on the terminal\n"
+    "  --up y|z          the axis that points up in IN (default: z for .stl and .ply,\n"
+    "                    y for the rest); OUT gets its own format's usual axis\n"
     "  --info FILE       print the points, triangles, textures and bounds of a model\n"
     "  -h, --help        show this text\n"
     "  -V, --version     show the version\n"
@@ -82,7 +84,7 @@ int Info(const std::string& path, std::FILE* out, std::FILE* err) {
 struct Options {
     enum class Mode { Editor, Convert, Info } mode = Mode::Editor;
     std::vector<std::string> files;
-    std::optional<std::string> to, folder, jobs;
+    std::optional<std::string> to, folder, jobs, up;
     bool quiet = false;
 };
 
@@ -164,6 +166,8 @@ std::optional<int> Parse(int argc, char** argv, Options& o, std::FILE* out, std:
             ok = value(o.folder);
         } else if (name == "-j" || name == "--jobs") {
             ok = value(o.jobs);
+        } else if (name == "--up") {
+            ok = value(o.up);
         } else {
             return UsageError(err, "unknown option '" + std::string(arg) + "'");
         }
@@ -173,9 +177,11 @@ std::optional<int> Parse(int argc, char** argv, Options& o, std::FILE* out, std:
 }
 
 // The batch form's settings from the options, or the exit code when one of them is wrong.
-std::optional<int> MakeBatch(const Options& o, BatchConversion& batch, std::FILE* err) {
+std::optional<int> MakeBatch(const Options& o, formats::UpAxis up, BatchConversion& batch,
+                             std::FILE* err) {
     batch.inputs = o.files;
     batch.quiet = o.quiet;
+    batch.up = up;
     batch.extension = *o.to;
     if (batch.extension.starts_with('.')) batch.extension.erase(0, 1);
     batch.extension = formats::Extension("x." + batch.extension);
@@ -200,16 +206,18 @@ std::optional<int> MakeBatch(const Options& o, BatchConversion& batch, std::FILE
 }
 
 int RunConvert(const Options& o, std::FILE* err) {
+    formats::UpAxis up = formats::UpAxis::kDefault;
+    if (o.up && !formats::ParseUpAxis(*o.up, up)) return UsageError(err, "--up takes y or z");
     if (o.to) {
         BatchConversion batch;
-        if (const std::optional<int> wrong = MakeBatch(o, batch, err)) return *wrong;
+        if (const std::optional<int> wrong = MakeBatch(o, up, batch, err)) return *wrong;
         return ConvertBatch(batch, err);
     }
     if (o.folder || o.jobs)
         return UsageError(err, "-o and --jobs go with --to; the one-file form names its output");
     if (o.files.size() != 2)
         return OperandError(err, "--convert needs an input and an output file");
-    return ConvertOne(o.files[0], o.files[1], o.quiet, err);
+    return ConvertOne(o.files[0], o.files[1], up, o.quiet, err);
 }
 
 }  // namespace
@@ -219,8 +227,8 @@ std::optional<int> RunCommandLine(int argc, char** argv, std::FILE* out, std::FI
     Options o;
     if (const std::optional<int> done = Parse(argc, argv, o, out, err)) return done;
     if (o.mode == Options::Mode::Convert) return RunConvert(o, err);
-    if (o.to || o.folder || o.jobs || o.quiet)
-        return UsageError(err, "--to, -o, --jobs and --quiet go with --convert");
+    if (o.to || o.folder || o.jobs || o.quiet || o.up)
+        return UsageError(err, "--to, -o, --jobs, --up and --quiet go with --convert");
     if (o.mode == Options::Mode::Info) {
         if (o.files.size() != 1) return OperandError(err, "--info needs one file");
         return Info(o.files[0], out, err);

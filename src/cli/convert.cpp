@@ -28,7 +28,8 @@ std::mutex libraryReads;
 std::mutex writes;
 
 // Reads `in` and writes `out`; `lines` gets the warnings and, when it failed, the failure.
-bool Convert(const std::string& in, const std::string& out, TerminalProgress& progress,
+bool Convert(const std::string& in, const std::string& out, formats::UpAxis up,
+             TerminalProgress& progress,
              const std::string& warningPrefix, std::vector<std::string>& lines) {
     formats::ImportedModel model;
     std::string error;
@@ -36,7 +37,7 @@ bool Convert(const std::string& in, const std::string& out, TerminalProgress& pr
     {
         std::unique_lock turn(libraryReads, std::defer_lock);
         if (!OwnReader(in)) turn.lock();
-        read = formats::Read(in, model, error, progress.Stage(in, "reading"));
+        read = formats::Read(in, model, error, up, progress.Stage(in, "reading"));
     }
     if (!read) {
         lines.push_back("vexmora3d: cannot read " + in + ": " + error);
@@ -92,7 +93,8 @@ std::vector<Job> Plan(const BatchConversion& batch, TerminalProgress& progress, 
 
 }  // namespace
 
-int ConvertOne(const std::string& in, const std::string& out, bool quiet, std::FILE* err) {
+int ConvertOne(const std::string& in, const std::string& out, formats::UpAxis up, bool quiet,
+               std::FILE* err) {
     if (!formats::CanWrite(out)) {
         const std::string ext = formats::Extension(out);
         std::fprintf(err, "vexmora3d: cannot write %s: %s\n", out.c_str(),
@@ -102,7 +104,7 @@ int ConvertOne(const std::string& in, const std::string& out, bool quiet, std::F
     }
     TerminalProgress progress(err, !quiet, 1);
     std::vector<std::string> lines;
-    const bool ok = Convert(in, out, progress, "", lines);
+    const bool ok = Convert(in, out, up, progress, "", lines);
     Print(progress, lines);
     return ok ? 0 : 1;
 }
@@ -116,7 +118,7 @@ int ConvertBatch(const BatchConversion& batch, std::FILE* err) {
     auto work = [&] {
         for (std::size_t i = next++; i < jobs.size(); i = next++) {
             std::vector<std::string> lines;
-            if (!Convert(jobs[i].in, jobs[i].out, progress, jobs[i].in + ": ", lines))
+            if (!Convert(jobs[i].in, jobs[i].out, batch.up, progress, jobs[i].in + ": ", lines))
                 anyFailed = true;
             Print(progress, lines);
             progress.FileDone();

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "formats/assimp_scene.h"
 #include "formats/format_io.h"
 
 namespace formats {
@@ -22,7 +23,8 @@ class AssimpImporter {
         : scene_(scene), folder_(FolderOf(path)), out_(out) {}
 
     bool Run(std::string& error) {
-        if (scene_.mRootNode != nullptr && !Node(*scene_.mRootNode, aiMatrix4x4(), 0, error))
+        if (scene_.mRootNode != nullptr &&
+            !Node(*scene_.mRootNode, SceneToEditor(scene_), 0, error))
             return false;
         out_.model.pivot = Vec3();
         out_.model.Update_Centers_And_Normals();
@@ -87,6 +89,8 @@ class AssimpImporter {
         }
         const aiVector3D* uv = mesh.mTextureCoords[0];
         const int slot = TextureSlot(mesh.mMaterialIndex);
+        // A mirroring placement turns the triangles inside out unless their corners swap.
+        const bool mirrored = world.Determinant() < 0;
         for (unsigned f = 0; f < mesh.mNumFaces; ++f) {
             const aiFace& face = mesh.mFaces[f];
             if (face.mNumIndices != 3) continue;  // points and lines
@@ -97,9 +101,10 @@ class AssimpImporter {
                     error = "a face refers to a vertex that does not exist";
                     return false;
                 }
-                t.point_index[k] = base + static_cast<int>(v);
+                const int at = mirrored && k != 0 ? 3 - k : k;
+                t.point_index[at] = base + static_cast<int>(v);
                 if (uv != nullptr && std::isfinite(uv[v].x) && std::isfinite(uv[v].y))
-                    t.uv[k] = Vec3(uv[v].x, uv[v].y, 0);
+                    t.uv[at] = Vec3(uv[v].x, uv[v].y, 0);
             }
             t.texture = slot;
             out_.model.triangles.push_back(t);

@@ -41,6 +41,22 @@ bool CanWrite(const std::string& path) {
 
 namespace {
 
+// A model file's relative texture names belong to its own folder, wherever the editor runs;
+// a name found only from the working folder (where older versions looked) is still found.
+void ResolveModelTextures(const std::string& path, std::vector<std::string>& names) {
+    const std::string folder = FolderOf(path);
+    for (std::string& name : names) {
+        if (name.empty() || std::filesystem::path(name).is_absolute()) continue;
+        std::error_code ec;
+        const std::string beside = ResolveAgainst(folder, name);
+        if (std::filesystem::exists(beside, ec) || !std::filesystem::exists(name, ec)) {
+            name = beside;
+        } else {
+            name = ResolveAgainst(std::filesystem::current_path(ec).string(), name);
+        }
+    }
+}
+
 bool ReadAny(const std::string& path, ImportedModel& out, std::string& error) {
     const std::string ext = Extension(path);
     if (!CanRead(path)) {
@@ -49,7 +65,11 @@ bool ReadAny(const std::string& path, ImportedModel& out, std::string& error) {
         return false;
     }
     // A model file may come from the packed archive, so it has no file of its own to check.
-    if (ext == "dat") return ReadModelFile(path, out, error);
+    if (ext == "dat") {
+        if (!ReadModelFile(path, out, error)) return false;
+        ResolveModelTextures(path, out.textures);
+        return true;
+    }
     if (!CheckInputFile(path, UINT64_MAX, error)) return false;
     if (ext == "obj") return ReadObj(path, out, error);
     if (ext == "gltf" || ext == "glb") return ReadGltf(path, out, error);
@@ -104,9 +124,15 @@ bool ReadModelFile(const std::string& path, ImportedModel& out, std::string& err
 // the program.
 bool Read(const std::string& path, ImportedModel& out, std::string& error,
           const Progress& progress) {
+    return Read(path, out, error, UpAxis::kDefault, progress);
+}
+
+bool Read(const std::string& path, ImportedModel& out, std::string& error, UpAxis up,
+          const Progress& progress) {
     try {
         if (Report(progress, 0.0)) {
             if (!ReadAny(path, out, error)) return false;
+            if (UpAxisFor(path, up) == UpAxis::kZ) ZUpToEditor(out.model);
             if (Report(progress, 1.0)) return true;
         }
         out = ImportedModel();
@@ -122,12 +148,25 @@ bool Read(const std::string& path, ImportedModel& out, std::string& error,
 
 bool Write(const CKestruneModel& model, const std::vector<std::string>& textures,
            const std::string& path, std::string& error, const Progress& progress) {
+    return Write(model, textures, path, error, UpAxis::kDefault, progress);
+}
+
+bool Write(const CKestruneModel& model, const std::vector<std::string>& textures,
+           const std::string& path, std::string& error, UpAxis up, const Progress& progress) {
     try {
         if (!Report(progress, 0.0)) {
             error = kCancelled;
             return false;
         }
-        if (!WriteAny(model, textures, path, error)) return false;
+        bool written = false;
+        if (UpAxisFor(path, up) == UpAxis::kY) {
+            written = WriteAny(model, textures, path, error);
+        } else {
+            CKestruneModel turned = model;
+            EditorToZUp(turned);
+            written = WriteAny(turned, textures, path, error);
+        }
+        if (!written) return false;
         Report(progress, 1.0);
         return true;
     } catch (const std::bad_alloc&) {

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "formats/up_axis.h"
 #include "model/model.h"
 
 // Import and export of meshes in other tools' formats, chosen by the file name's extension.
@@ -33,6 +34,9 @@ inline constexpr const char* kCancelled = "cancelled";
 // cannot be read; `out` is then unspecified, so callers read into a fresh object.
 bool Read(const std::string& path, ImportedModel& out, std::string& error,
           const Progress& progress = {});
+// The same, with the file's up axis turned to the editor's when the file is Z up.
+bool Read(const std::string& path, ImportedModel& out, std::string& error, UpAxis up,
+          const Progress& progress = {});
 
 // Reads `path` as a model file of the editor's own, whatever its extension; an entry of the
 // packed model archive wins over a loose file of that name. `log` gets the loader's records.
@@ -44,6 +48,9 @@ bool ReadModelFile(const std::string& path, ImportedModel& out, std::string& err
 // be cancelled before it starts: once the file is in place, the end's answer is not asked for.
 bool Write(const CKestruneModel& model, const std::vector<std::string>& textures,
            const std::string& path, std::string& error, const Progress& progress = {});
+// The same, turned to a Z-up target's axes when `up` says so.
+bool Write(const CKestruneModel& model, const std::vector<std::string>& textures,
+           const std::string& path, std::string& error, UpAxis up, const Progress& progress = {});
 
 bool CanRead(const std::string& path);
 bool CanWrite(const std::string& path);

@@ -15,6 +15,7 @@
 #include <unordered_map>
 
 #include "formats/format_io.h"
+#include "formats/gltf_compressed.h"
 #include "model/version.h"
 
 namespace formats {
@@ -283,7 +284,9 @@ class GltfImporter {
         onPath_[static_cast<size_t>(index)] = true;
         const tinygltf::Node& n = m_.nodes[static_cast<size_t>(index)];
         const Matrix world = Multiply(parent, LocalMatrix(n));
-        if (n.mesh >= 0 && !Mesh(n.mesh, world, error)) return false;
+        // A skinned mesh is placed by its joints, not its node: its positions are the bind
+        // pose, as glTF viewers and Blender show it.
+        if (n.mesh >= 0 && !Mesh(n.mesh, n.skin >= 0 ? kIdentity : world, error)) return false;
         for (int c : n.children)
             if (!Node(c, world, depth + 1, error)) return false;
         onPath_[static_cast<size_t>(index)] = false;
@@ -380,6 +383,11 @@ class GltfImporter {
             return false;
         }
         pointOfNumber_.clear();
+        // A mirroring placement turns the triangles inside out unless their corners swap.
+        mirrored_ = world[0] * (world[5] * world[10] - world[9] * world[6]) -
+                        world[4] * (world[1] * world[10] - world[9] * world[2]) +
+                        world[8] * (world[1] * world[6] - world[5] * world[2]) <
+                    0;
         std::map<std::pair<int, int>, std::vector<int>>
             pointsOfAccessor;  // (position, _POINT) accessors
         for (const tinygltf::Primitive& prim : m_.meshes[static_cast<size_t>(index)].primitives) {
@@ -465,8 +473,8 @@ class GltfImporter {
         auto add = [&](uint32_t a, uint32_t b, uint32_t c) {
             MeshTriangle t = DefaultTriangle();
             corner(t, 0, a);
-            corner(t, 1, b);
-            corner(t, 2, c);
+            corner(t, 1, mirrored_ ? c : b);
+            corner(t, 2, mirrored_ ? b : c);
             t.texture = slot;
             t.group = group;
             out_.model.triangles.push_back(t);
@@ -503,6 +511,7 @@ class GltfImporter {
     std::vector<bool> onPath_;
     std::size_t placements_ = 0;
     std::size_t nodeVisits_ = 0;
+    bool mirrored_ = false;
     static constexpr std::size_t kMaxNodeVisits = std::size_t{1} << 20;
 };
 
@@ -532,8 +541,15 @@ bool ReadGltf(const std::string& path, ImportedModel& out, std::string& error) {
                            tinygltf::WriteWholeFile, nullptr});
     tinygltf::Model m;
     std::string err, warn;
-    const bool ok = Extension(path) == "glb" ? loader.LoadBinaryFromFile(&m, &err, &warn, path)
-                                             : loader.LoadASCIIFromFile(&m, &err, &warn, path);
+    std::vector<unsigned char> decoded;
+    const GltfPreparation prepared = PrepareGltf(path, decoded, error);
+    if (prepared == GltfPreparation::kRefused) return false;
+    const bool ok =
+        prepared == GltfPreparation::kDecoded
+            ? loader.LoadBinaryFromMemory(&m, &err, &warn, decoded.data(),
+                                          static_cast<unsigned>(decoded.size()), FolderOf(path))
+        : Extension(path) == "glb" ? loader.LoadBinaryFromFile(&m, &err, &warn, path)
+                                   : loader.LoadASCIIFromFile(&m, &err, &warn, path);
     if (!ok) {
         error = err.empty() ? "the file is not valid glTF" : FirstLine(err);
         return false;

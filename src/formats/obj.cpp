@@ -2,6 +2,7 @@
 // corner triple), so this reader and writer are our own: index-faithful and fast.
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "formats/format_io.h"
+#include "formats/polygon.h"
 
 namespace formats {
 
@@ -141,6 +143,17 @@ std::string_view MapFileName(std::string_view rest) {
     return rest;
 }
 
+// Windows tools write "textures\checker.png"; a name with backslashes that is not a file here
+// is taken with slashes.
+std::string TextureFile(const std::string& folder, std::string name) {
+    std::string path = ResolveAgainst(folder, name);
+    if (name.find('\\') == std::string::npos) return path;
+    std::error_code ec;
+    if (std::filesystem::exists(path, ec)) return path;
+    std::replace(name.begin(), name.end(), '\\', '/');
+    return ResolveAgainst(folder, name);
+}
+
 // Adds the materials of one MTL file; false when it cannot be read.
 bool ReadMtl(const std::string& path, std::vector<Material>& materials) {
     MappedFile file;
@@ -164,7 +177,7 @@ bool ReadMtl(const std::string& path, std::vector<Material>& materials) {
             current = &materials.back();
         } else if (current != nullptr && key == "map_Kd") {
             const std::string_view name = MapFileName(rest);
-            if (!name.empty()) current->texture = ResolveAgainst(folder, std::string(name));
+            if (!name.empty()) current->texture = TextureFile(folder, std::string(name));
         }
     }
     return true;
@@ -367,10 +380,10 @@ class ObjReader {
         if (corners_.size() < 3)
             return Fail("a face has " + std::to_string(corners_.size()) + " corner" +
                         (corners_.size() == 1 ? "" : "s") + "; it needs at least 3");
-        // Polygons become a fan around their first corner.
-        for (size_t k = 1; k + 1 < corners_.size(); ++k) {
+        Split();
+        for (const auto& split : split_) {
             MeshTriangle t = kDefault;
-            const Corner* c[3] = {&corners_[0], &corners_[k], &corners_[k + 1]};
+            const Corner* c[3] = {&corners_[split[0]], &corners_[split[1]], &corners_[split[2]]};
             for (int j = 0; j < 3; ++j) {
                 t.point_index[j] = c[j]->point;
                 if (c[j]->uv >= 0) {
@@ -435,6 +448,26 @@ class ObjReader {
         return true;
     }
 
+    // The face's corners as triangles: a triangle as it is, a polygon split by its shape. A
+    // polygon that has no clean split is fanned as before, and the first one is named.
+    void Split() {
+        split_.assign(1, {0, 1, 2});
+        if (corners_.size() == 3) return;
+        shape_.clear();
+        for (const Corner& c : corners_)
+            shape_.push_back(out_.model.points[static_cast<size_t>(c.point)].position);
+        const PolygonShape kind = triangulator_.Run(shape_, split_);
+        if (!IsFallback(kind)) return;
+        if (fannedFaces_++ == 0) {
+            const char* why = kind == PolygonShape::kDegenerate       ? "has no area"
+                              : kind == PolygonShape::kSelfIntersecting ? "crosses itself"
+                                                                        : "has too many corners";
+            fannedFirst_ = "line " + std::to_string(line_) + ": a face of " +
+                           std::to_string(corners_.size()) + " corners " + why +
+                           ", so it was split into triangles from its first corner";
+        }
+    }
+
     // Material numbers become texture slots: one per distinct image, in the order the material
     // files list them, so an exported model comes back with the same slot numbers.
     void Finish() {
@@ -461,6 +494,13 @@ class ObjReader {
                                         "\" is not defined; its triangles are untextured.");
         for (MeshTriangle& t : out_.model.triangles)
             if (t.texture >= 0) t.texture = slotOfMaterial[static_cast<size_t>(t.texture)];
+        if (fannedFaces_ > 0)
+            out_.warnings.push_back(
+                fannedFirst_ +
+                (fannedFaces_ == 1 ? std::string(".")
+                                   : " (and " + std::to_string(fannedFaces_ - 1) +
+                                         " more face" + (fannedFaces_ == 2 ? "" : "s") +
+                                         " like it)."));
         out_.model.pivot = Vec3();
         out_.model.Update_Centers_And_Normals();
     }
@@ -478,6 +518,11 @@ class ObjReader {
     size_t vertices_ = 0, texcoords_ = 0, faces_ = 0;
     std::vector<std::pair<float, float>> uvs_;
     std::vector<Corner> corners_;
+    Triangulator triangulator_;
+    std::vector<Vec3> shape_;
+    std::vector<std::array<std::uint32_t, 3>> split_;
+    size_t fannedFaces_ = 0;
+    std::string fannedFirst_;
     std::vector<Material> materials_;
     std::vector<std::string> materialNames_;
     std::unordered_map<std::string, int> materialIds_;

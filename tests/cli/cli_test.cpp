@@ -209,6 +209,33 @@ TEST_F(CommandLine, InfoPrintsCountsTexturesAndBoundsInPlainNumbers) {
                          dir / "wall.png" + "\nBounds: (0, 0, 0) to (1, 1, 0)\n");
 }
 
+// The quad stands in the XY plane; read as a Z-up file it lies flat, its y turned to -z.
+TEST_F(CommandLine, ConvertTakesTheInputsUpAxis) {
+    struct Case {
+        std::vector<std::string> up;
+        int code;
+        float z;  // of the quad's third point, when converted
+    };
+    const Case cases[] = {{{}, 0, 0}, {{"--up", "y"}, 0, 0}, {{"--up", "Z"}, 0, -1},
+                          {{"--up", "x"}, 2, 0}, {{"--up"}, 2, 0}};
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"--convert", dir / "quad.obj", dir / "out.obj"};
+        args.insert(args.end(), c.up.begin(), c.up.end());
+        std::filesystem::remove(dir / "out.obj");
+        const Result r = RunProgram(dir, args);
+        EXPECT_EQ(r.code, c.code) << r.err;
+        if (c.code != 0) {
+            EXPECT_FALSE(std::filesystem::exists(dir / "out.obj"));
+            continue;
+        }
+        formats::ImportedModel back;
+        std::string error;
+        ASSERT_TRUE(formats::Read(dir / "out.obj", back, error)) << error;
+        EXPECT_EQ(back.model.points[2].position.z, c.z);
+        EXPECT_EQ(back.model.points[2].position.y, c.z == 0 ? 1 : 0);
+    }
+}
+
 TEST_F(CommandLine, HelpAndVersion) {
     for (const char* option : {"--version", "-V"}) {
         const Result r = RunProgram(dir, {option});

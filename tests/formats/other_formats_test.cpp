@@ -50,9 +50,12 @@ TEST(AssimpJudge, ReadsEveryExportedFormatWithTheSameTriangles) {
         // The triangles come back in the file's order for all but glTF, which keeps them by
         // texture.
         if (std::string(name).find(".gl") != std::string::npos) continue;
+        // STL and PLY are written Z up, as Blender reads them.
+        const bool zUp = formats::UpAxisFor(name, formats::UpAxis::kDefault) == formats::UpAxis::kZ;
         for (size_t j = 0; j < m.triangles.size(); ++j)
             for (int k = 0; k < 3; ++k) {
-                const Vec3 p = m.Triangle_Get_Corner(static_cast<int>(j), k);
+                Vec3 p = m.Triangle_Get_Corner(static_cast<int>(j), k);
+                if (zUp) p = Vec3(p.x, -p.z, p.y);
                 const aiVector3D& q = seen.corners[3 * j + static_cast<size_t>(k)];
                 EXPECT_EQ(p.x, q.x) << name << " triangle " << j;
                 EXPECT_EQ(p.y, q.y) << name << " triangle " << j;

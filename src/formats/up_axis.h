@@ -1,0 +1,29 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "model/model.h"
+
+namespace formats {
+
+// Which axis points up in a file another tool wrote or will read. The editor's own is Y.
+enum class UpAxis {
+    kDefault,  // the format's usual one: Z for STL and PLY (as Blender writes them), else Y
+    kY,
+    kZ,
+};
+
+// The axis `chosen` stands for in a file named `path`: never kDefault.
+UpAxis UpAxisFor(const std::string& path, UpAxis chosen);
+
+// "y" or "z", either case; false for anything else.
+bool ParseUpAxis(std::string_view text, UpAxis& axis);
+
+// A quarter turn about X between a Z-up file and the editor: Z up becomes Y up, and the file's
+// Y (away from the viewer) becomes -Z. Exact in floating point, and the triangles keep facing
+// out.
+void ZUpToEditor(CKestruneModel& model);
+void EditorToZUp(CKestruneModel& model);
+
+}  // namespace formats
