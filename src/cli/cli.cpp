@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "formats/formats.h"
+#include "model/file_io.h"
 #include "model/version.h"
 
 namespace {
@@ -49,6 +50,8 @@ int Convert(const std::string& in, const std::string& out, std::FILE* err) {
     }
     for (const std::string& w : model.warnings)
         std::fprintf(err, "vexmora3d: warning: %s\n", w.c_str());
+    // Stopped while writing, the temporary files go and the old files stay.
+    fileio::RemoveTemporariesOnInterrupt();
     if (!formats::Write(model.model, model.textures, out, error)) {
         std::fprintf(err, "vexmora3d: cannot write %s: %s\n", out.c_str(), error.c_str());
         return 1;
