@@ -1,5 +1,6 @@
 // Model file throughput on a mesh of a million triangles: the editor's reader and writer against
-// a plain fscanf / fprintf reader and writer of the same format, and the peak memory of a load.
+// a plain fscanf / fprintf reader and writer of the same format, and the peak memory of a load;
+// and the OBJ export of many materials.
 
 #include <benchmark/benchmark.h>
 
@@ -9,8 +10,10 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "bench_models.h"
+#include "formats/formats.h"
 #include "model/model.h"
 #include "model/model_test_support.h"
 
@@ -223,7 +226,30 @@ void BM_ReadersAgree(benchmark::State& state) {
 
 }  // namespace
 
+// OBJ export of a model whose 1,500 textures share one file name (in as many folders): every
+// material needs a name of its own, which must not cost a search through all names so far.
+void BM_ObjExportManyTexturesOfOneName(benchmark::State& state) {
+    CKestruneModel model;
+    std::vector<std::string> textures;
+    for (int i = 0; i < 3; ++i) model.points.push_back(MeshPoint{Vec3(1, 1, 1), Vec3(i, i * i, 0)});
+    for (int i = 0; i < 1500; ++i) {
+        textures.push_back(Dir().File("t" + std::to_string(i) + "/wall.png"));
+        MeshTriangle t = DefaultTriangle();
+        t.point_index[0] = 0;
+        t.point_index[1] = 1;
+        t.point_index[2] = 2;
+        t.texture = i;
+        model.triangles.push_back(t);
+    }
+    const std::string path = Dir().File("many.obj");
+    std::string error;
+    for (auto _ : state) {
+        if (!formats::Write(model, textures, path, error)) state.SkipWithError(error.c_str());
+    }
+}
+
 BENCHMARK(BM_ReadersAgree)->Iterations(1);
+BENCHMARK(BM_ObjExportManyTexturesOfOneName)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Save)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SaveFprintf)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond)->Iterations(3);

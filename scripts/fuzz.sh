@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 SECONDS_PER_TARGET="${1:-600}"
 shift || true
 TARGETS=("$@")
-[ ${#TARGETS[@]} -gt 0 ] || TARGETS=(fuzz_model_load fuzz_round_trip fuzz_archive fuzz_obj)
+[ ${#TARGETS[@]} -gt 0 ] || TARGETS=(fuzz_model_load fuzz_round_trip fuzz_archive fuzz_obj fuzz_export)
 
 BUILD=build-fuzz
 cmake -S tests/fuzz -B "$BUILD" -G Ninja -DCMAKE_CXX_COMPILER=clang++ >/dev/null
@@ -24,6 +24,6 @@ for target in "${TARGETS[@]}"; do
   [ "$target" = fuzz_obj ] && seeds=tests/fuzz/corpus/obj
   mkdir -p "$BUILD/corpus/$target"
   echo "== $target for ${SECONDS_PER_TARGET}s"
-  "$BUILD/$target" -max_total_time="$SECONDS_PER_TARGET" -max_len=65536 -timeout=10 -rss_limit_mb=4096 \
+  "$BUILD/$target" -max_total_time="$SECONDS_PER_TARGET" -max_len=65536 -timeout=10 -rss_limit_mb=1024 \
     -artifact_prefix="$BUILD/crashes/$target-" "$BUILD/corpus/$target" "$seeds"
 done

@@ -43,12 +43,12 @@ FUZZ=build-fuzz
 cmake -S tests/fuzz -B "$FUZZ" -G Ninja -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 cmake --build "$FUZZ" -j"$(nproc)"
 mkdir -p "$FUZZ/tmp"
-for run in fuzz_model_load:model fuzz_round_trip:model fuzz_archive:archive fuzz_obj:obj; do
+for run in fuzz_model_load:model fuzz_round_trip:model fuzz_archive:archive fuzz_obj:obj fuzz_export:model; do
   target="${run%%:*}"
   scratch="$FUZZ/scratch/$target"
   rm -rf "$scratch" && mkdir -p "$scratch"
   echo "== $target"
-  TMPDIR="$PWD/$FUZZ/tmp" "$FUZZ/$target" -runs=2000 -seed=1 -max_len=4096 -timeout=10 \
+  TMPDIR="$PWD/$FUZZ/tmp" "$FUZZ/$target" -runs=2000 -seed=1 -max_len=4096 -timeout=10 -rss_limit_mb=1024 \
     -artifact_prefix="$FUZZ/" "$scratch" "tests/fuzz/corpus/${run#*:}"
 done
 

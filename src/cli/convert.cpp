@@ -9,6 +9,7 @@
 
 #include "cli/progress.h"
 #include "formats/formats.h"
+#include "model/file_io.h"
 
 namespace fs = std::filesystem;
 
@@ -23,8 +24,7 @@ bool OwnReader(const std::string& path) {
 }
 
 std::mutex libraryReads;
-// Writers take turns: making a file with the usual permissions briefly sets the process-wide
-// umask, and another thread creating a file in that moment would get the wrong permissions.
+// Writers take turns, which keeps the disk's work sequential.
 std::mutex writes;
 
 // Reads `in` and writes `out`; `lines` gets the warnings and, when it failed, the failure.
@@ -95,6 +95,7 @@ std::vector<Job> Plan(const BatchConversion& batch, TerminalProgress& progress, 
 
 int ConvertOne(const std::string& in, const std::string& out, formats::UpAxis up, bool quiet,
                std::FILE* err) {
+    fileio::RemoveTemporariesOnInterrupt();
     if (!formats::CanWrite(out)) {
         const std::string ext = formats::Extension(out);
         std::fprintf(err, "vexmora3d: cannot write %s: %s\n", out.c_str(),
@@ -110,6 +111,8 @@ int ConvertOne(const std::string& in, const std::string& out, formats::UpAxis up
 }
 
 int ConvertBatch(const BatchConversion& batch, std::FILE* err) {
+    // Stopped while writing, the temporary files go and the old files stay.
+    fileio::RemoveTemporariesOnInterrupt();
     TerminalProgress progress(err, !batch.quiet, batch.inputs.size());
     bool failed = false;
     const std::vector<Job> jobs = Plan(batch, progress, failed);

@@ -15,6 +15,7 @@
 
 #include "edit/remove_duplicates.h"
 #include "edit/undo.h"
+#include "model/file_io.h"
 #include "model/version.h"
 
 namespace {
@@ -23,10 +24,7 @@ constexpr const char* kCaption = VX_PRODUCT_NAME;
 constexpr int kFieldX = 5, kFieldY = 6, kFieldZ = 7, kFieldScale = 8;
 
 // Dialog numbers use "." whatever locale the process runs in.
-locale_t CLocale() {
-    static const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-    return c;
-}
+using fileio::CLocale;
 
 // Reads a field the way strtod does (its leading number, 0 when there is none), narrowed to
 // float. Nothing when the number has no finite float value ("nan", "inf", "1e999", 1e39).

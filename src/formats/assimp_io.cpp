@@ -1,5 +1,4 @@
-// Everything else that the Open Asset Import Library reads, and the two simple mesh formats that
-// slicers and scanners want (binary STL, binary PLY), written directly.
+// Everything else that the Open Asset Import Library reads.
 
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
@@ -118,29 +117,6 @@ class AssimpImporter {
     std::unordered_map<std::string, int> slots_;
 };
 
-void PutU32(std::string& s, uint32_t v) {
-    char b[4];
-    std::memcpy(b, &v, 4);  // little-endian machines only, as both formats' files are
-    s.append(b, 4);
-}
-
-void PutF32(std::string& s, float v) {
-    char b[4];
-    std::memcpy(b, &v, 4);
-    s.append(b, 4);
-}
-
-bool CheckCorners(const CKestruneModel& model, std::string& error) {
-    const int points = model.Point_Get_Count();
-    for (const MeshTriangle& t : model.triangles)
-        for (int i : t.point_index)
-            if (i < 0 || i >= points) {
-                error = "a triangle refers to a point that does not exist";
-                return false;
-            }
-    return true;
-}
-
 }  // namespace
 
 bool CanReadWithAssimp(const std::string& extension) {
@@ -186,63 +162,6 @@ bool ReadWithAssimp(const std::string& path, ImportedModel& out, std::string& er
     }
     AssimpImporter reader(*scene, path, out);
     return reader.Run(error);
-}
-
-bool WriteStl(const CKestruneModel& model, const std::string& path, std::string& error) {
-    if (!CheckCorners(model, error)) return false;
-    AtomicFile file;
-    if (!file.Open(path, error)) return false;
-    // The header must not start with "solid", or readers take the file for text.
-    char header[80] = {};
-    std::memcpy(header, "Vexmora 3D binary STL", 21);
-    file.Write(header, sizeof header);
-    std::string record;
-    record.reserve(50);
-    std::string count;
-    PutU32(count, static_cast<uint32_t>(model.triangles.size()));
-    file.Write(count);
-    for (size_t t = 0; t < model.triangles.size(); ++t) {
-        const int tri = static_cast<int>(t);
-        const Vec3 a = model.Triangle_Get_Corner(tri, 0), b = model.Triangle_Get_Corner(tri, 1),
-                   c = model.Triangle_Get_Corner(tri, 2);
-        const float ux = b.x - a.x, uy = b.y - a.y, uz = b.z - a.z;
-        const float vx = c.x - a.x, vy = c.y - a.y, vz = c.z - a.z;
-        float nx = uy * vz - uz * vy, ny = uz * vx - ux * vz, nz = ux * vy - uy * vx;
-        const float len = std::sqrt(nx * nx + ny * ny + nz * nz);
-        if (len > 0) {
-            nx /= len;
-            ny /= len;
-            nz /= len;
-        }
-        record.clear();
-        for (float f : {nx, ny, nz, a.x, a.y, a.z, b.x, b.y, b.z, c.x, c.y, c.z}) PutF32(record, f);
-        record.append(2, '\0');
-        file.Write(record);
-    }
-    return file.Commit(error);
-}
-
-bool WritePly(const CKestruneModel& model, const std::string& path, std::string& error) {
-    if (!CheckCorners(model, error)) return false;
-    AtomicFile file;
-    if (!file.Open(path, error)) return false;
-    file.Put("ply\nformat binary_little_endian 1.0\ncomment Vexmora 3D\nelement vertex ");
-    file.PutInt(static_cast<long long>(model.points.size()));
-    file.Put("\nproperty float x\nproperty float y\nproperty float z\nelement face ");
-    file.PutInt(static_cast<long long>(model.triangles.size()));
-    file.Put("\nproperty list uchar int vertex_indices\nend_header\n");
-    std::string record;
-    for (const MeshPoint& p : model.points) {
-        record.clear();
-        for (float f : {p.position.x, p.position.y, p.position.z}) PutF32(record, f);
-        file.Write(record);
-    }
-    for (const MeshTriangle& t : model.triangles) {
-        record.assign(1, '\3');
-        for (int i : t.point_index) PutU32(record, static_cast<uint32_t>(i));
-        file.Write(record);
-    }
-    return file.Commit(error);
 }
 
 }  // namespace formats

@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -21,15 +23,11 @@ MappedFile::~MappedFile() {
 
 bool MappedFile::Open(const std::string& path, std::string& error) {
     if (!CheckInputFile(path, UINT64_MAX, error)) return false;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    // Checked again on the open file: a FIFO put in its place since would block the reader.
+    const int fd = fileio::OpenRegularFile(path, st);
     if (fd < 0) {
         error = "cannot open the file (" + std::string(std::strerror(errno)) + ")";
-        return false;
-    }
-    struct stat st {};
-    if (fstat(fd, &st) != 0) {
-        error = "cannot read the file (" + std::string(std::strerror(errno)) + ")";
-        ::close(fd);
         return false;
     }
     size_ = static_cast<std::size_t>(st.st_size);
@@ -54,7 +52,8 @@ BlockReader::~BlockReader() {
 
 bool BlockReader::Open(const std::string& path, std::string& error) {
     if (!CheckInputFile(path, UINT64_MAX, error)) return false;
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    fd_ = fileio::OpenRegularFile(path, st);
     if (fd_ < 0) {
         error = "cannot open the file (" + std::string(std::strerror(errno)) + ")";
         return false;
@@ -107,103 +106,32 @@ bool BlockReader::Next(std::string_view& block, std::string& error) {
     return true;
 }
 
-AtomicFile::~AtomicFile() {
-    if (fd_ >= 0) ::close(fd_);
-    if (!temp_.empty()) ::unlink(temp_.c_str());
-}
-
-bool AtomicFile::Open(const std::string& path, std::string& error) {
-    target_ = path;
-    const fs::path p(path);
-    std::string pattern =
-        (p.parent_path() / ("." + p.filename().string() + ".tmp-XXXXXX")).string();
-    fd_ = mkstemp(pattern.data());
-    if (fd_ < 0) {
-        error = "cannot write \"" + path + "\" (" + std::strerror(errno) + ")";
-        return false;
-    }
-    temp_ = pattern;
-    // mkstemp makes the file private; an exported file gets the usual permissions.
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd_, 0666 & ~mask);
-    return true;
-}
-
-void AtomicFile::Flush() {
-    const char* p = buffer_;
-    std::size_t left = used_;
+void FileWriter::Flush() {
+    file_.Write(buffer_, used_);
     used_ = 0;
-    while (left > 0 && !failed_) {
-        const ssize_t n = ::write(fd_, p, left);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            failed_ = true;
-            break;
-        }
-        p += n;
-        left -= static_cast<std::size_t>(n);
-    }
 }
 
-void AtomicFile::Write(const void* data, std::size_t size) {
-    if (used_ + size <= sizeof buffer_) {
-        std::memcpy(buffer_ + used_, data, size);
-        used_ += size;
+void FileWriter::Write(const void* data, std::size_t size) {
+    if (used_ + size > sizeof buffer_) Flush();
+    if (size > sizeof buffer_) {
+        file_.Write(data, size);
         return;
     }
-    Flush();
-    const char* p = static_cast<const char*>(data);
-    while (size > 0 && !failed_) {
-        const ssize_t n = ::write(fd_, p, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            failed_ = true;
-            break;
-        }
-        p += n;
-        size -= static_cast<std::size_t>(n);
-    }
+    std::memcpy(buffer_ + used_, data, size);
+    used_ += size;
 }
 
-void AtomicFile::Put(std::string_view text) {
-    if (used_ + text.size() > sizeof buffer_) Flush();
-    if (text.size() > sizeof buffer_) {
-        Write(text.data(), text.size());
-        return;
-    }
-    std::memcpy(buffer_ + used_, text.data(), text.size());
-    used_ += text.size();
-}
-
-void AtomicFile::PutInt(long long value) {
+void FileWriter::PutInt(long long value) {
     if (used_ + 24 > sizeof buffer_) Flush();
     used_ = static_cast<std::size_t>(
         std::to_chars(buffer_ + used_, buffer_ + sizeof buffer_, value).ptr - buffer_);
 }
 
-void AtomicFile::PutFloat(float value) {
+void FileWriter::PutFloat(float value) {
     if (used_ + 32 > sizeof buffer_) Flush();
     if (value == 0.0f) value = 0.0f;  // "-0" helps no one
     used_ = static_cast<std::size_t>(
         std::to_chars(buffer_ + used_, buffer_ + sizeof buffer_, value).ptr - buffer_);
-}
-
-bool AtomicFile::Commit(std::string& error) {
-    Flush();
-    if (!failed_ && fsync(fd_) != 0) failed_ = true;
-    const int closed = ::close(fd_);
-    fd_ = -1;
-    if (failed_ || closed != 0) {
-        error = "cannot write \"" + target_ + "\" (the disk may be full)";
-        return false;
-    }
-    if (std::rename(temp_.c_str(), target_.c_str()) != 0) {
-        error = "cannot write \"" + target_ + "\" (" + std::strerror(errno) + ")";
-        return false;
-    }
-    temp_.clear();
-    return true;
 }
 
 void AdviseHugePages(const void* data, std::size_t bytes) {
@@ -239,9 +167,72 @@ bool CheckInputFile(const std::string& path, std::uint64_t limit, std::string& e
     return true;
 }
 
+bool CheckFinite(const CKestruneModel& model, bool withUv, std::string& error) {
+    auto finite = [](const Vec3& v) {
+        return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+    };
+    for (size_t i = 0; i < model.points.size(); ++i)
+        if (!finite(model.points[i].position)) {
+            error = "point " + std::to_string(i) +
+                    " has a coordinate that is not a finite number, which no reader accepts";
+            return false;
+        }
+    if (!withUv) return true;
+    for (size_t i = 0; i < model.triangles.size(); ++i)
+        for (const Vec3& uv : model.triangles[i].uv)
+            if (!std::isfinite(uv.x) || !std::isfinite(uv.y)) {
+                error = "triangle " + std::to_string(i) +
+                        " has a texture coordinate that is not a finite number, which no reader "
+                        "accepts";
+                return false;
+            }
+    return true;
+}
+
+std::string PrintableName(const std::string& bytes) {
+    std::string out;
+    size_t i = 0;
+    while (i < bytes.size()) {
+        const unsigned char c = static_cast<unsigned char>(bytes[i]);
+        const size_t length = c < 0x80          ? 1
+                              : (c >> 5) == 6   ? 2
+                              : (c >> 4) == 14  ? 3
+                              : (c >> 3) == 30  ? 4
+                                                : 0;
+        bool valid = length > 0 && i + length <= bytes.size() && c >= 0x20 && c != 0x7f;
+        for (size_t k = 1; valid && k < length; ++k)
+            valid = (static_cast<unsigned char>(bytes[i + k]) & 0xC0) == 0x80;
+        if (valid && length > 1) {
+            // Overlong forms, surrogates and numbers beyond U+10FFFF are not UTF-8.
+            uint32_t code = c & (0x7F >> length);
+            for (size_t k = 1; k < length; ++k)
+                code = (code << 6) | (static_cast<unsigned char>(bytes[i + k]) & 0x3F);
+            static const uint32_t kLeast[5] = {0, 0, 0x80, 0x800, 0x10000};
+            valid = code >= kLeast[length] && code <= 0x10FFFF &&
+                    (code < 0xD800 || code > 0xDFFF);
+        }
+        if (!valid) {
+            out += '_';
+            ++i;
+            continue;
+        }
+        out.append(bytes, i, length);
+        i += length;
+    }
+    return out;
+}
+
 std::string FolderOf(const std::string& path) {
     const fs::path parent = fs::path(path).parent_path();
     return parent.empty() ? std::string(".") : parent.string();
+}
+
+// Here rather than beside the reader dispatch, so a reader can be built without the others.
+std::string Extension(const std::string& path) {
+    std::string ext = std::filesystem::path(path).extension().string();
+    if (!ext.empty()) ext.erase(0, 1);
+    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return ext;
 }
 
 std::string FileNameOf(const std::string& path) { return fs::path(path).filename().string(); }

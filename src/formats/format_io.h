@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "formats/formats.h"
+#include "model/file_io.h"
 
 namespace formats {
 
@@ -58,34 +59,27 @@ class BlockReader {
     bool eof_ = false;
 };
 
-// A file written under a temporary name beside `path` and renamed onto it by Commit(). Dropped
-// without Commit() (or after any failed write), the temporary file is removed and `path` stays
-// as it was.
-class AtomicFile {
+// Buffered output into one file of a fileio::Replacement, with the number formats the text
+// writers share. Flush() before the replacement is committed.
+class FileWriter {
   public:
-    AtomicFile() = default;
-    ~AtomicFile();
-    AtomicFile(const AtomicFile&) = delete;
-    AtomicFile& operator=(const AtomicFile&) = delete;
-    bool Open(const std::string& path, std::string& error);
+    explicit FileWriter(fileio::OutputFile& file) : file_(file) {}
+    FileWriter(const FileWriter&) = delete;
+    FileWriter& operator=(const FileWriter&) = delete;
     void Write(const void* data, std::size_t size);
     void Write(std::string_view text) { Write(text.data(), text.size()); }
-    // Buffered small appends for the text writers.
     void Put(char c) {
         if (used_ == sizeof buffer_) Flush();
         buffer_[used_++] = c;
     }
-    void Put(std::string_view text);
+    void Put(std::string_view text) { Write(text); }
     void PutInt(long long value);
     // Shortest text that reads back as exactly the same float; always "." and never a locale's.
     void PutFloat(float value);
-    bool Commit(std::string& error);
+    void Flush();
 
   private:
-    void Flush();
-    std::string target_, temp_;
-    int fd_ = -1;
-    bool failed_ = false;
+    fileio::OutputFile& file_;
     std::size_t used_ = 0;
     char buffer_[1 << 16];
 };
@@ -96,6 +90,15 @@ void AdviseHugePages(const void* data, std::size_t bytes);
 
 // Checks the input before a library reads it: a regular file, not larger than `limit`.
 bool CheckInputFile(const std::string& path, std::uint64_t limit, std::string& error);
+
+// What every exporter but the .dat writer refuses, because no reader would take the file back:
+// a point (or, where `withUv`, a texture coordinate) that is not a finite number. The message
+// names the first one.
+bool CheckFinite(const CKestruneModel& model, bool withUv, std::string& error);
+
+// A name as messages and JSON can hold it: valid UTF-8 without control characters, every other
+// byte turned into '_'. A file name may be any bytes; this is only for show.
+std::string PrintableName(const std::string& bytes);
 
 // The folder part of `path` ("." when it has none).
 std::string FolderOf(const std::string& path);

@@ -20,13 +20,6 @@ const char* const kWritable[] = {"obj", "gltf", "glb", "stl", "ply", "dat"};
 
 }  // namespace
 
-std::string Extension(const std::string& path) {
-    std::string ext = std::filesystem::path(path).extension().string();
-    if (!ext.empty()) ext.erase(0, 1);
-    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return ext;
-}
-
 bool CanRead(const std::string& path) {
     const std::string ext = Extension(path);
     for (const char* e : kOwnReadable)
@@ -86,11 +79,7 @@ bool WriteAny(const CKestruneModel& model, const std::vector<std::string>& textu
     if (ext == "ply") return WritePly(model, path, error);
     if (ext == "dat") {
         TextureNameTable names(textures);
-        if (!model.File_Save(path, names)) {
-            error = "cannot write \"" + path + "\"";
-            return false;
-        }
-        return true;
+        return model.File_Save(path, names, &error);
     }
     error = ext.empty() ? "the file name has no extension, so the format to write is unknown"
                         : "files of type \"." + ext + "\" cannot be exported";

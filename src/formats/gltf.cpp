@@ -12,6 +12,9 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <streambuf>
 #include <unordered_map>
 
 #include "formats/format_io.h"
@@ -521,16 +524,6 @@ std::string FirstLine(std::string s) {
     return nl == std::string::npos ? s : s.substr(0, nl);
 }
 
-int AddAccessor(tinygltf::Model& m, int view, int componentType, int type, size_t count) {
-    tinygltf::Accessor a;
-    a.bufferView = view;
-    a.componentType = componentType;
-    a.type = type;
-    a.count = count;
-    m.accessors.push_back(a);
-    return static_cast<int>(m.accessors.size()) - 1;
-}
-
 }  // namespace
 
 bool ReadGltf(const std::string& path, ImportedModel& out, std::string& error) {
@@ -558,26 +551,32 @@ bool ReadGltf(const std::string& path, ImportedModel& out, std::string& error) {
     return importer.Run(error);
 }
 
-bool WriteGltf(const CKestruneModel& model, const std::vector<std::string>& textures,
-               const std::string& path, bool binary, std::string& error) {
+// ---------------------------------------------------------------------------------------------
+// Writing, in steps: split points into vertices, lay out the buffer, build the document, write.
+
+namespace {
+
+struct Uv {
+    float u, v;
+};
+
+// Each point becomes one vertex per distinct uv among its corners; a point that no triangle uses
+// stays a vertex of its own.
+struct VertexSplit {
+    std::vector<uint32_t> vertexPoint;
+    std::vector<Uv> vertexUv;
+    std::vector<uint32_t> vertexOfCorner;
+};
+
+VertexSplit SplitVertices(const CKestruneModel& model) {
     const size_t P = model.points.size();
     const size_t T = model.triangles.size();
-    for (const MeshTriangle& t : model.triangles)
-        for (int i : t.point_index)
-            if (i < 0 || static_cast<size_t>(i) >= P) {
-                error = "a triangle refers to a point that does not exist";
-                return false;
-            }
-
-    // Corners grouped by point, so each point gets one vertex per distinct uv among its corners.
+    // Corners grouped by point; the uvs travel with the corners, so what follows reads memory in
+    // order.
     std::vector<uint32_t> first(P + 1, 0);
     for (const MeshTriangle& t : model.triangles)
         for (int i : t.point_index) ++first[static_cast<size_t>(i) + 1];
     for (size_t p = 0; p < P; ++p) first[p + 1] += first[p];
-    // The uvs travel with the corners, so what follows reads memory in order.
-    struct Uv {
-        float u, v;
-    };
     std::vector<uint32_t> cornersOfPoint(3 * T);
     std::vector<Uv> cornerUv(3 * T);
     {
@@ -590,26 +589,20 @@ bool WriteGltf(const CKestruneModel& model, const std::vector<std::string>& text
                 cornerUv[at] = Uv{tri.uv[k].x, tri.uv[k].y};
             }
     }
-    if (P > (1u << 24)) {
-        error = "the model has more points than glTF export supports (16,777,216)";
-        return false;
-    }
-    // Each vertex has its point and its uv; a point that no triangle uses stays a point.
-    std::vector<uint32_t> vertexPoint;
-    std::vector<Uv> vertexUv;
-    vertexPoint.reserve(P);
-    vertexUv.reserve(P);
-    std::vector<uint32_t> vertexOfCorner(3 * T);
+    VertexSplit split;
+    split.vertexPoint.reserve(P);
+    split.vertexUv.reserve(P);
+    split.vertexOfCorner.resize(3 * T);
     std::unordered_map<uint64_t, uint32_t> many;
     auto sameUv = [](const Uv& a, const Uv& b) { return std::memcmp(&a, &b, sizeof(Uv)) == 0; };
     auto addVertex = [&](size_t p, const Uv& uv) {
-        vertexPoint.push_back(static_cast<uint32_t>(p));
-        vertexUv.push_back(uv);
-        return static_cast<uint32_t>(vertexPoint.size() - 1);
+        split.vertexPoint.push_back(static_cast<uint32_t>(p));
+        split.vertexUv.push_back(uv);
+        return static_cast<uint32_t>(split.vertexPoint.size() - 1);
     };
     for (size_t p = 0; p < P; ++p) {
         const uint32_t begin = first[p], end = first[p + 1];
-        const size_t firstVertex = vertexPoint.size();
+        const size_t firstVertex = split.vertexPoint.size();
         if (begin == end) {
             addVertex(p, Uv{0, 0});
             continue;
@@ -619,8 +612,8 @@ bool WriteGltf(const CKestruneModel& model, const std::vector<std::string>& text
             const Uv& uv = cornerUv[c];
             uint32_t found = UINT32_MAX;
             if (end - begin <= 16) {
-                for (size_t v = firstVertex; v < vertexPoint.size(); ++v)
-                    if (sameUv(vertexUv[v], uv)) {
+                for (size_t v = firstVertex; v < split.vertexPoint.size(); ++v)
+                    if (sameUv(split.vertexUv[v], uv)) {
                         found = static_cast<uint32_t>(v);
                         break;
                     }
@@ -632,200 +625,344 @@ bool WriteGltf(const CKestruneModel& model, const std::vector<std::string>& text
                 found = it != many.end() ? it->second
                                          : many.emplace(key, addVertex(p, uv)).first->second;
             }
-            vertexOfCorner[cornersOfPoint[c]] = found;
+            split.vertexOfCorner[cornersOfPoint[c]] = found;
         }
     }
-    const size_t vertices = vertexPoint.size();
+    return split;
+}
 
+// One primitive per (texture slot, triangle group), in key order; triangles keep their order
+// within it.
+struct Primitive {
+    int slot = -1;
+    int group = 0;
+    size_t triangles = 0;
+    size_t indicesAt = 0;
+};
+
+// Where everything sits in the one buffer, which is filled in place.
+struct BufferLayout {
+    size_t vertices = 0;
+    size_t positionsAt = 0, numbersAt = 0, texAt = 0, exactAt = 0;
+    std::vector<Primitive> primitives;
+    std::vector<uint32_t> primitiveOfTriangle;
+    std::vector<unsigned char> data;
+    double lo[3] = {INFINITY, INFINITY, INFINITY}, hi[3] = {-INFINITY, -INFINITY, -INFINITY};
+};
+
+void GroupPrimitives(const CKestruneModel& model, int slots, BufferLayout& layout) {
+    std::map<std::pair<int, int>, size_t> primitiveOf;
+    const size_t T = model.triangles.size();
+    std::vector<size_t> firstSeen(T);
+    for (size_t t = 0; t < T; ++t) {
+        const MeshTriangle& tri = model.triangles[t];
+        const int slot = tri.texture >= 0 && tri.texture < slots ? tri.texture : -1;
+        firstSeen[t] = primitiveOf.emplace(std::make_pair(slot, tri.group), primitiveOf.size())
+                           .first->second;
+    }
+    // Numbered in key order, as the primitives are written.
+    std::vector<uint32_t> rank(primitiveOf.size());
+    for (const auto& [key, k] : primitiveOf) {
+        rank[k] = static_cast<uint32_t>(layout.primitives.size());
+        layout.primitives.push_back(Primitive{key.first, key.second, 0, 0});
+    }
+    layout.primitiveOfTriangle.resize(T);
+    for (size_t t = 0; t < T; ++t) {
+        const uint32_t k = rank[firstSeen[t]];
+        layout.primitiveOfTriangle[t] = k;
+        ++layout.primitives[k].triangles;
+    }
+}
+
+void FillVertices(const CKestruneModel& model, const VertexSplit& split, BufferLayout& b) {
+    unsigned char* const out = b.data.data();
+    const bool withUv = !model.triangles.empty();
+    for (size_t v = 0; v < b.vertices; ++v) {
+        const Vec3& pos = model.points[split.vertexPoint[v]].position;
+        const float xyz[3] = {pos.x, pos.y, pos.z};
+        for (int c = 0; c < 3; ++c) {
+            b.lo[c] = std::min<double>(b.lo[c], xyz[c]);
+            b.hi[c] = std::max<double>(b.hi[c], xyz[c]);
+        }
+        std::memcpy(out + b.positionsAt + 12 * v, xyz, 12);
+        // _POINT is FLOAT because glTF allows only index accessors to be UNSIGNED_INT (the
+        // validator rejects an integer vertex attribute of that type); a float holds every point
+        // number exactly up to 2^24.
+        const float number = static_cast<float>(split.vertexPoint[v]);
+        std::memcpy(out + b.numbersAt + 4 * v, &number, 4);
+        if (withUv) {
+            const Uv& uv = split.vertexUv[v];
+            // glTF puts v = 0 at the top of the image, the editor at the bottom; _UV keeps the
+            // editor's own numbers so a round trip is exact.
+            const float flipped[2] = {uv.u, 1.0f - uv.v}, exact[2] = {uv.u, uv.v};
+            std::memcpy(out + b.texAt + 8 * v, flipped, 8);
+            std::memcpy(out + b.exactAt + 8 * v, exact, 8);
+        }
+    }
+}
+
+void FillIndices(const VertexSplit& split, BufferLayout& b) {
+    std::vector<size_t> fill;
+    for (const Primitive& prim : b.primitives) fill.push_back(prim.indicesAt);
+    for (size_t t = 0; t < b.primitiveOfTriangle.size(); ++t) {
+        size_t& at = fill[b.primitiveOfTriangle[t]];
+        std::memcpy(b.data.data() + at, &split.vertexOfCorner[3 * t], 12);
+        at += 12;
+    }
+}
+
+BufferLayout LayOutBuffer(const CKestruneModel& model, const VertexSplit& split, int slots) {
+    BufferLayout b;
+    b.vertices = split.vertexPoint.size();
+    const size_t V = b.vertices;
+    GroupPrimitives(model, slots, b);
+    b.positionsAt = 0;
+    b.numbersAt = 12 * V;
+    b.texAt = 16 * V;
+    b.exactAt = 24 * V;
+    size_t size = model.triangles.empty() ? 16 * V : 32 * V;
+    for (Primitive& prim : b.primitives) {
+        prim.indicesAt = size;
+        size += 12 * prim.triangles;
+    }
+    b.data.reserve(size);
+    AdviseHugePages(b.data.data(), size);
+    b.data.resize(size);
+    FillVertices(model, split, b);
+    FillIndices(split, b);
+    return b;
+}
+
+int AddView(tinygltf::Model& m, size_t offset, size_t length, int target) {
+    tinygltf::BufferView v;
+    v.buffer = 0;
+    v.byteOffset = offset;
+    v.byteLength = length;
+    v.target = target;
+    m.bufferViews.push_back(v);
+    return static_cast<int>(m.bufferViews.size()) - 1;
+}
+
+int AddAccessor(tinygltf::Model& m, int view, int componentType, int type, size_t count) {
+    tinygltf::Accessor a;
+    a.bufferView = view;
+    a.componentType = componentType;
+    a.type = type;
+    a.count = count;
+    m.accessors.push_back(a);
+    return static_cast<int>(m.accessors.size()) - 1;
+}
+
+// The accessors every primitive shares.
+struct VertexAccessors {
+    int position = -1, number = -1, tex = -1, exact = -1;
+};
+
+VertexAccessors AddVertexAccessors(tinygltf::Model& m, const BufferLayout& b, bool withUv) {
+    const size_t V = b.vertices;
+    VertexAccessors a;
+    a.position = AddAccessor(m, AddView(m, b.positionsAt, 12 * V, kArrayBuffer),
+                             TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC3, V);
+    m.accessors[static_cast<size_t>(a.position)].minValues = {b.lo[0], b.lo[1], b.lo[2]};
+    m.accessors[static_cast<size_t>(a.position)].maxValues = {b.hi[0], b.hi[1], b.hi[2]};
+    a.number = AddAccessor(m, AddView(m, b.numbersAt, 4 * V, kArrayBuffer),
+                           TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_SCALAR, V);
+    if (withUv) {
+        a.tex = AddAccessor(m, AddView(m, b.texAt, 8 * V, kArrayBuffer),
+                            TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC2, V);
+        a.exact = AddAccessor(m, AddView(m, b.exactAt, 8 * V, kArrayBuffer),
+                              TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC2, V);
+    }
+    return a;
+}
+
+// A material showing one texture file, with the sampler, image and texture it needs.
+int AddMaterial(tinygltf::Model& m, const std::string& texture, const std::string& folder) {
+    if (m.samplers.empty()) {
+        tinygltf::Sampler s;
+        s.magFilter = TINYGLTF_TEXTURE_FILTER_LINEAR;
+        s.minFilter = TINYGLTF_TEXTURE_FILTER_LINEAR;
+        m.samplers.push_back(s);
+    }
+    tinygltf::Image image;
+    image.uri = PercentEncode(RelativeTo(folder, texture));
+    m.images.push_back(image);
+    tinygltf::Texture tex;
+    tex.sampler = 0;
+    tex.source = static_cast<int>(m.images.size()) - 1;
+    m.textures.push_back(tex);
+    tinygltf::Material mat;
+    mat.name = PrintableName(StemOf(texture));
+    mat.pbrMetallicRoughness.baseColorTexture.index = static_cast<int>(m.textures.size()) - 1;
+    mat.pbrMetallicRoughness.metallicFactor = 0.0;
+    mat.doubleSided = true;
+    m.materials.push_back(mat);
+    return static_cast<int>(m.materials.size()) - 1;
+}
+
+tinygltf::Primitive TrianglePrimitive(tinygltf::Model& m, const Primitive& p,
+                                      const VertexAccessors& a) {
+    tinygltf::Primitive prim;
+    prim.attributes = {
+        {"POSITION", a.position}, {"TEXCOORD_0", a.tex}, {"_UV", a.exact}, {"_POINT", a.number}};
+    prim.mode = TINYGLTF_MODE_TRIANGLES;
+    prim.indices = AddAccessor(m, AddView(m, p.indicesAt, 12 * p.triangles, kElementArrayBuffer),
+                               TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT, TINYGLTF_TYPE_SCALAR,
+                               3 * p.triangles);
+    if (p.group != 0)
+        prim.extras =
+            tinygltf::Value(tinygltf::Value::Object{{"group", tinygltf::Value(p.group)}});
+    return prim;
+}
+
+void AddMesh(tinygltf::Model& m, const BufferLayout& b, const std::vector<std::string>& textures,
+             const std::string& folder, bool withUv) {
+    const VertexAccessors a = AddVertexAccessors(m, b, withUv);
+    std::map<int, int> materialOfSlot;
+    tinygltf::Mesh mesh;
+    for (const Primitive& p : b.primitives) {
+        tinygltf::Primitive prim = TrianglePrimitive(m, p, a);
+        if (p.slot >= 0) {
+            auto it = materialOfSlot.find(p.slot);
+            if (it == materialOfSlot.end())
+                it = materialOfSlot
+                         .emplace(p.slot,
+                                  AddMaterial(m, textures[static_cast<size_t>(p.slot)], folder))
+                         .first;
+            prim.material = it->second;
+        }
+        mesh.primitives.push_back(prim);
+    }
+    if (b.primitives.empty()) {
+        // Points without triangles.
+        tinygltf::Primitive prim;
+        prim.attributes = {{"POSITION", a.position}, {"_POINT", a.number}};
+        prim.mode = TINYGLTF_MODE_POINTS;
+        mesh.primitives.push_back(prim);
+    }
+    m.meshes.push_back(mesh);
+    tinygltf::Node node;
+    node.mesh = 0;
+    m.nodes.push_back(node);
+    m.scenes[0].nodes.push_back(0);
+}
+
+tinygltf::Model BuildDocument(const CKestruneModel& model, const std::vector<std::string>& textures,
+                              const std::string& path, bool binary) {
     tinygltf::Model m;
     m.asset.version = "2.0";
     m.asset.generator = VX_PRODUCT_NAME " " VX_VERSION;
     m.scenes.emplace_back();
     m.scenes[0].name = "Scene";  // an empty scene would be written as null, which is invalid
     m.defaultScene = 0;
-    if (P > 0) {
-        // One primitive per texture and triangle group, triangles in their order within it.
-        const int slots = static_cast<int>(textures.size());
-        std::map<std::pair<int, int>, size_t> primitiveOf;
-        std::vector<uint32_t> primitiveOfTriangle(T);
-        for (size_t t = 0; t < T; ++t) {
-            const MeshTriangle& tri = model.triangles[t];
-            const int slot = tri.texture >= 0 && tri.texture < slots ? tri.texture : -1;
-            primitiveOfTriangle[t] = static_cast<uint32_t>(
-                primitiveOf.emplace(std::make_pair(slot, tri.group), primitiveOf.size())
-                    .first->second);
-        }
-        std::vector<size_t> triangleCount(primitiveOf.size(), 0);
-        for (uint32_t k : primitiveOfTriangle) ++triangleCount[k];
+    if (model.points.empty()) return m;
+    const VertexSplit split = SplitVertices(model);
+    BufferLayout layout = LayOutBuffer(model, split, static_cast<int>(textures.size()));
+    m.buffers.emplace_back();
+    if (!binary) m.buffers[0].uri = PercentEncode(StemOf(path) + ".bin");
+    m.buffers[0].data.swap(layout.data);
+    AddMesh(m, layout, textures, FolderOf(path), !model.triangles.empty());
+    return m;
+}
 
-        // The whole buffer is laid out first and filled in place.
-        const size_t positionsAt = 0, numbersAt = 12 * vertices, texAt = 16 * vertices,
-                     exactAt = 24 * vertices;
-        size_t size = T > 0 ? 32 * vertices : 16 * vertices;
-        std::vector<size_t> indicesAt(primitiveOf.size());
-        {
-            // Index lists follow in key order, as the primitives do.
-            size_t at = size;
-            for (const auto& [key, k] : primitiveOf) {
-                indicesAt[k] = at;
-                at += 12 * triangleCount[k];
-            }
-            size = at;
-        }
-        m.buffers.emplace_back();
-        if (!binary) m.buffers[0].uri = StemOf(path) + ".bin";
-        std::vector<unsigned char>& data = m.buffers[0].data;
-        data.reserve(size);
-        AdviseHugePages(data.data(), size);
-        data.resize(size);
-        unsigned char* const out = data.data();
-        double lo[3] = {INFINITY, INFINITY, INFINITY}, hi[3] = {-INFINITY, -INFINITY, -INFINITY};
-        for (size_t v = 0; v < vertices; ++v) {
-            const Vec3& pos = model.points[vertexPoint[v]].position;
-            const float xyz[3] = {pos.x, pos.y, pos.z};
-            for (int c = 0; c < 3; ++c) {
-                lo[c] = std::min<double>(lo[c], xyz[c]);
-                hi[c] = std::max<double>(hi[c], xyz[c]);
-            }
-            std::memcpy(out + positionsAt + 12 * v, xyz, 12);
-            // _POINT is FLOAT because glTF allows only index accessors to be UNSIGNED_INT (the
-            // validator rejects an integer vertex attribute of that type); a float holds every
-            // point number exactly up to 2^24.
-            const float number = static_cast<float>(vertexPoint[v]);
-            std::memcpy(out + numbersAt + 4 * v, &number, 4);
-            if (T > 0) {
-                const Uv& uv = vertexUv[v];
-                // glTF puts v = 0 at the top of the image, the editor at the bottom; _UV keeps
-                // the editor's own numbers so a round trip is exact.
-                const float flipped[2] = {uv.u, 1.0f - uv.v}, exact[2] = {uv.u, uv.v};
-                std::memcpy(out + texAt + 8 * v, flipped, 8);
-                std::memcpy(out + exactAt + 8 * v, exact, 8);
-            }
-        }
-        {
-            std::vector<size_t> fill(indicesAt);
-            for (size_t t = 0; t < T; ++t) {
-                size_t& at = fill[primitiveOfTriangle[t]];
-                std::memcpy(out + at, &vertexOfCorner[3 * t], 12);
-                at += 12;
-            }
-        }
-        auto view = [&](size_t offset, size_t length, int target) {
-            tinygltf::BufferView v;
-            v.buffer = 0;
-            v.byteOffset = offset;
-            v.byteLength = length;
-            v.target = target;
-            m.bufferViews.push_back(v);
-            return static_cast<int>(m.bufferViews.size()) - 1;
-        };
-        const int pos = AddAccessor(m, view(positionsAt, 12 * vertices, kArrayBuffer),
-                                    TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC3, vertices);
-        m.accessors[static_cast<size_t>(pos)].minValues = {lo[0], lo[1], lo[2]};
-        m.accessors[static_cast<size_t>(pos)].maxValues = {hi[0], hi[1], hi[2]};
-        const int number =
-            AddAccessor(m, view(numbersAt, 4 * vertices, kArrayBuffer),
-                        TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_SCALAR, vertices);
-        int tex = -1, exact = -1;
-        if (T > 0) {
-            tex = AddAccessor(m, view(texAt, 8 * vertices, kArrayBuffer),
-                              TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC2, vertices);
-            exact = AddAccessor(m, view(exactAt, 8 * vertices, kArrayBuffer),
-                                TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC2, vertices);
-        }
-        std::map<int, int> materialOfSlot;
-        tinygltf::Mesh mesh;
-        for (const auto& [key, k] : primitiveOf) {
-            tinygltf::Primitive prim;
-            prim.attributes = {
-                {"POSITION", pos}, {"TEXCOORD_0", tex}, {"_UV", exact}, {"_POINT", number}};
-            prim.mode = TINYGLTF_MODE_TRIANGLES;
-            prim.indices = AddAccessor(
-                m, view(indicesAt[k], 12 * triangleCount[k], kElementArrayBuffer),
-                TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT, TINYGLTF_TYPE_SCALAR, 3 * triangleCount[k]);
-            if (key.second != 0)
-                prim.extras = tinygltf::Value(
-                    tinygltf::Value::Object{{"group", tinygltf::Value(key.second)}});
-            if (key.first >= 0) {
-                auto [it, added] =
-                    materialOfSlot.emplace(key.first, static_cast<int>(m.materials.size()));
-                if (added) {
-                    if (m.samplers.empty()) {
-                        tinygltf::Sampler s;
-                        s.magFilter = TINYGLTF_TEXTURE_FILTER_LINEAR;
-                        s.minFilter = TINYGLTF_TEXTURE_FILTER_LINEAR;
-                        m.samplers.push_back(s);
-                    }
-                    tinygltf::Image image;
-                    image.uri = PercentEncode(
-                        RelativeTo(FolderOf(path), textures[static_cast<size_t>(key.first)]));
-                    m.images.push_back(image);
-                    tinygltf::Texture texture;
-                    texture.sampler = 0;
-                    texture.source = static_cast<int>(m.images.size()) - 1;
-                    m.textures.push_back(texture);
-                    tinygltf::Material mat;
-                    mat.name = StemOf(textures[static_cast<size_t>(key.first)]);
-                    mat.pbrMetallicRoughness.baseColorTexture.index =
-                        static_cast<int>(m.textures.size()) - 1;
-                    mat.pbrMetallicRoughness.metallicFactor = 0.0;
-                    mat.doubleSided = true;
-                    m.materials.push_back(mat);
-                }
-                prim.material = it->second;
-            }
-            mesh.primitives.push_back(prim);
-        }
-        const bool noTriangles = primitiveOf.empty();
-        if (noTriangles) {
-            // Points without triangles.
-            tinygltf::Primitive prim;
-            prim.attributes = {{"POSITION", pos}, {"_POINT", number}};
-            prim.mode = TINYGLTF_MODE_POINTS;
-            mesh.primitives.push_back(prim);
-        }
-        m.meshes.push_back(mesh);
-        tinygltf::Node node;
-        node.mesh = 0;
-        m.nodes.push_back(node);
-        m.scenes[0].nodes.push_back(0);
+// Hands what tinygltf serialises straight to a file being written, without a copy in memory.
+class OutputBuffer : public std::streambuf {
+  public:
+    explicit OutputBuffer(FileWriter& out) : out_(out) {}
+
+  protected:
+    int_type overflow(int_type c) override {
+        if (c != traits_type::eof()) out_.Put(static_cast<char>(c));
+        return traits_type::not_eof(c);
+    }
+    std::streamsize xsputn(const char* s, std::streamsize n) override {
+        out_.Write(s, static_cast<size_t>(n));
+        return n;
     }
 
-    // Written in a private folder beside the target, then renamed into place.
-    const std::string folder = FolderOf(path);
-    std::string temp = (fs::path(folder) / ".vexmora-export-XXXXXX").string();
-    if (mkdtemp(temp.data()) == nullptr) {
-        error = "cannot write in \"" + folder + "\" (" + std::strerror(errno) + ")";
-        return false;
-    }
-    struct Cleanup {
-        std::string dir;
-        ~Cleanup() {
-            std::error_code ec;
-            fs::remove_all(dir, ec);
-        }
-    } cleanup{temp};
+  private:
+    FileWriter& out_;
+};
+
+// The document (and for .gltf its .bin beside it) through one replacement, the .bin first. The
+// buffer's bytes are written to the .bin directly; the document names it instead of embedding it.
+bool WriteDocument(tinygltf::Model& m, const std::string& path, bool binary, std::string& error) {
     tinygltf::TinyGLTF writer;
     writer.SetImageWriter(WriteNoImage, nullptr);
-    const std::string tempFile = (fs::path(temp) / FileNameOf(path)).string();
-    if (!writer.WriteGltfSceneToFile(&m, tempFile, false, false, !binary, binary)) {
-        error = "cannot write \"" + path + "\"";
+    fileio::Replacement replacement;
+    std::vector<unsigned char> bin;
+    if (!binary && !m.buffers.empty()) {
+        bin.swap(m.buffers[0].data);
+        const std::string binPath = (fs::path(FolderOf(path)) / (StemOf(path) + ".bin")).string();
+        fileio::OutputFile* binFile = replacement.Add(binPath, error);
+        if (binFile == nullptr) return false;
+        binFile->Write(bin.data(), bin.size());
+    }
+    fileio::OutputFile* file = replacement.Add(path, error);
+    if (file == nullptr) return false;
+    FileWriter out(*file);
+    if (binary) {
+        OutputBuffer buffer(out);
+        std::ostream stream(&buffer);
+        if (!writer.WriteGltfSceneToStream(&m, stream, false, true)) {
+            error = "cannot write \"" + path + "\"";
+            return false;
+        }
+    } else {
+        std::ostringstream text;
+        if (!writer.WriteGltfSceneToStream(&m, text, true, false)) {
+            error = "cannot write \"" + path + "\"";
+            return false;
+        }
+        std::string json = text.str();
+        if (!m.buffers.empty()) {
+            // The buffer went out empty; it is named and sized here.
+            try {
+                nlohmann::json doc = nlohmann::json::parse(json);
+                doc["buffers"][0]["uri"] = m.buffers[0].uri;
+                doc["buffers"][0]["byteLength"] = bin.size();
+                json = doc.dump(2);
+            } catch (const nlohmann::json::exception& e) {
+                error = "cannot write \"" + path + "\" (" + e.what() + ")";
+                return false;
+            }
+        }
+        out.Write(json);
+    }
+    out.Flush();
+    return replacement.Commit(error);
+}
+
+}  // namespace
+
+bool WriteGltf(const CKestruneModel& model, const std::vector<std::string>& textures,
+               const std::string& path, bool binary, std::string& error) {
+    const size_t P = model.points.size();
+    for (const MeshTriangle& t : model.triangles)
+        for (int i : t.point_index)
+            if (i < 0 || static_cast<size_t>(i) >= P) {
+                error = "a triangle refers to a point that does not exist";
+                return false;
+            }
+    if (P > (1u << 24)) {
+        error = "the model has more points than glTF export supports (16,777,216)";
         return false;
     }
-    std::error_code ec;
-    if (!binary && P > 0) {
-        fs::rename(fs::path(temp) / m.buffers[0].uri, fs::path(folder) / m.buffers[0].uri, ec);
-        if (ec) {
-            error = "cannot write \"" + m.buffers[0].uri + "\" (" + ec.message() + ")";
+    if (!CheckFinite(model, true, error)) return false;
+    // Any byte survives percent-encoding, but a reader refuses a control character it decodes.
+    const int slots = static_cast<int>(textures.size());
+    for (const MeshTriangle& t : model.triangles) {
+        if (t.texture < 0 || t.texture >= slots) continue;
+        const std::string& name = textures[static_cast<size_t>(t.texture)];
+        if (std::any_of(name.begin(), name.end(),
+                        [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; })) {
+            error = "the texture file name \"" + PrintableName(FileNameOf(name)) +
+                    "\" holds a control character, which a glTF reader refuses";
             return false;
         }
     }
-    fs::rename(tempFile, path, ec);
-    if (ec) {
-        error = "cannot write \"" + path + "\" (" + ec.message() + ")";
-        return false;
-    }
-    return true;
+    tinygltf::Model m = BuildDocument(model, textures, path, binary);
+    return WriteDocument(m, path, binary, error);
 }
 
 }  // namespace formats

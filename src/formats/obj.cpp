@@ -9,9 +9,11 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "formats/format_io.h"
@@ -22,6 +24,7 @@ namespace formats {
 namespace {
 
 inline bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v'; }
+inline bool IsControl(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; }
 
 const char* SkipBlanks(const char* p, const char* e) {
     while (p < e && IsBlank(*p)) ++p;
@@ -530,17 +533,40 @@ class ObjReader {
     int group_ = 0;
 };
 
-// A material name without blanks, unique in the file.
-std::string MaterialName(const std::string& texture, std::vector<std::string>& taken) {
-    std::string name = StemOf(texture);
-    for (char& c : name)
-        if (IsBlank(c) || c == '\n' || c == '#') c = '_';
-    if (name.empty() || name == "untextured") name = "texture";
-    std::string unique = name;
-    for (int n = 2; std::find(taken.begin(), taken.end(), unique) != taken.end(); ++n)
-        unique = name + "_" + std::to_string(n);
-    taken.push_back(unique);
-    return unique;
+// Material names without blanks or control characters, unique in the file. Each stem remembers
+// the next number to try, so many textures of one name still take linear time.
+class MaterialNames {
+  public:
+    std::string Make(const std::string& texture) {
+        std::string name = StemOf(texture);
+        for (char& c : name)
+            if (IsBlank(c) || IsControl(c) || c == '#') c = '_';
+        if (name.empty() || name == "untextured") name = "texture";
+        if (taken_.insert(name).second) return name;
+        int& n = next_.try_emplace(name, 2).first->second;
+        for (;; ++n) {
+            std::string unique = name + "_" + std::to_string(n);
+            if (taken_.insert(unique).second) {
+                ++n;
+                return unique;
+            }
+        }
+    }
+
+  private:
+    std::unordered_set<std::string> taken_{"untextured"};
+    std::unordered_map<std::string, int> next_;
+};
+
+// How a file name is written after "map_Kd" or "mtllib" so the reader takes it back whole: a
+// leading '-' or blank behind "./" (it would read as an option or be trimmed). False when no
+// spelling reads back: a control character, or a blank at the end.
+bool SpellFileName(std::string name, std::string& spelled) {
+    if (name.empty() || IsBlank(name.back())) return false;
+    if (std::any_of(name.begin(), name.end(), IsControl)) return false;
+    if (name.front() == '-' || IsBlank(name.front())) name = "./" + name;
+    spelled = std::move(name);
+    return true;
 }
 
 }  // namespace
@@ -554,6 +580,7 @@ bool ReadObj(const std::string& path, ImportedModel& out, std::string& error) {
 
 bool WriteObj(const CKestruneModel& model, const std::vector<std::string>& textures,
               const std::string& path, std::string& error) {
+    if (!CheckFinite(model, true, error)) return false;
     const int slots = static_cast<int>(textures.size());
     auto slotOf = [&](const MeshTriangle& t) {
         return t.texture >= 0 && t.texture < slots ? t.texture : -1;
@@ -571,30 +598,49 @@ bool WriteObj(const CKestruneModel& model, const std::vector<std::string>& textu
 
     const std::string folder = FolderOf(path);
     const std::string mtlPath = (std::filesystem::path(folder) / (StemOf(path) + ".mtl")).string();
-    std::vector<std::string> materialOfSlot(textures.size());
-    AtomicFile mtl;
+    std::vector<std::string> materialOfSlot(textures.size()), mapOfSlot(textures.size());
+    for (size_t i = 0; i < textures.size(); ++i)
+        if (used[i] && !SpellFileName(RelativeTo(folder, textures[i]), mapOfSlot[i])) {
+            error = "the texture file name \"" + PrintableName(FileNameOf(textures[i])) +
+                    "\" cannot be written to an MTL file (it ends in a blank or holds a control "
+                    "character)";
+            return false;
+        }
+    std::string mtlName;
+    if (anyTexture && !SpellFileName(FileNameOf(mtlPath), mtlName)) {
+        error = "the material file name cannot be written to an OBJ file (it ends in a blank or "
+                "holds a control character)";
+        return false;
+    }
+    // The MTL and the OBJ are replaced together, the OBJ last.
+    fileio::Replacement replacement;
+    fileio::OutputFile* mtlFile = anyTexture ? replacement.Add(mtlPath, error) : nullptr;
+    if (anyTexture && mtlFile == nullptr) return false;
+    std::optional<FileWriter> mtlWriter;
     if (anyTexture) {
-        if (!mtl.Open(mtlPath, error)) return false;
+        FileWriter& mtl = mtlWriter.emplace(*mtlFile);
         mtl.Put("# Vexmora 3D\n");
-        std::vector<std::string> taken{"untextured"};
+        MaterialNames names;
         for (size_t i = 0; i < textures.size(); ++i) {
             if (!used[i]) continue;
-            materialOfSlot[i] = MaterialName(textures[i], taken);
+            materialOfSlot[i] = names.Make(textures[i]);
             mtl.Put("\nnewmtl ");
             mtl.Put(materialOfSlot[i]);
             mtl.Put("\nKd 1 1 1\nmap_Kd ");
-            mtl.Put(RelativeTo(folder, textures[i]));
+            mtl.Put(mapOfSlot[i]);
             mtl.Put("\n");
         }
         if (untextured) mtl.Put("\nnewmtl untextured\nKd 1 1 1\n");
+        mtl.Flush();
     }
 
-    AtomicFile obj;
-    if (!obj.Open(path, error)) return false;
+    fileio::OutputFile* objFile = replacement.Add(path, error);
+    if (objFile == nullptr) return false;
+    FileWriter obj(*objFile);
     obj.Put("# Vexmora 3D\n");
     if (anyTexture) {
         obj.Put("mtllib ");
-        obj.Put(FileNameOf(mtlPath));
+        obj.Put(mtlName);
         obj.Put("\n");
     }
     for (const MeshPoint& p : model.points) {
@@ -647,8 +693,8 @@ bool WriteObj(const CKestruneModel& model, const std::vector<std::string>& textu
         }
         obj.Put('\n');
     }
-    if (anyTexture && !mtl.Commit(error)) return false;
-    return obj.Commit(error);
+    obj.Flush();
+    return replacement.Commit(error);
 }
 
 }  // namespace formats

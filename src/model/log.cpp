@@ -1,5 +1,7 @@
 #include "model/log.h"
 
+#include "model/file_io.h"
+
 #include <clocale>
 #include <cstdarg>
 #include <cstring>
@@ -21,12 +23,6 @@ constexpr const char* kRecordEnd = "\\cf0\\f1\\par";
 // Month names of the C locale; the stamp must not follow the user's language.
 constexpr const char* kMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                      "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-
-// Numbers in log records use the C locale's formats whatever locale the process runs in.
-locale_t CLocale() {
-    static locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-    return c;
-}
 
 LogClock clockSource = nullptr;
 
@@ -55,7 +51,8 @@ void Log_Write(std::FILE* stream, int level, int stamp, const char* format, ...)
 
     va_list args;
     va_start(args, format);
-    const locale_t c = CLocale();
+    // Numbers in log records use the C locale's formats whatever locale the process runs in.
+    const locale_t c = fileio::CLocale();
     const locale_t previous = c ? uselocale(c) : static_cast<locale_t>(nullptr);
     std::vsnprintf(message, sizeof message, format, args);
     if (c) uselocale(previous);

@@ -69,6 +69,8 @@ public:
     void Rotate_X(float degrees);
 
     // Model files (".dat").
-    bool File_Save(const std::string& name, ModelServices& services) const;
+    // A failed save leaves the file as it was; `error` (when given) then says why.
+    bool File_Save(const std::string& name, ModelServices& services,
+                   std::string* error = nullptr) const;
     bool File_Load(const std::string& name, ModelServices& services);
 };

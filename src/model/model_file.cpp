@@ -26,6 +26,7 @@
 #include <system_error>
 #include <vector>
 
+#include "model/file_io.h"
 #include "model/large_vector.h"
 #include "model/log.h"
 #include "model/model.h"
@@ -46,9 +47,12 @@ inline bool IsSpace(char c) {
 }
 inline bool IsLineEnd(char c) { return c == '\n' || c == '\r'; }
 
-locale_t CLocale() {
-    static locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-    return c;
+// A texture name is a file name: a NUL, line end or other control character in it would break
+// every file written from it.
+bool HasControlCharacter(const std::string& name) {
+    return std::any_of(name.begin(), name.end(), [](char c) {
+        return static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
+    });
 }
 
 // The bytes of a model file, either all in memory (an archive entry) or streamed from a file
@@ -271,7 +275,7 @@ bool ParseFloat(const char* first, const char* last, float& value, const char*& 
     if (r.ec == std::errc::result_out_of_range) {
         // Overflow and underflow give what strtof gives: infinity, or the nearest tiny value.
         std::string text(q, r.ptr);
-        v = strtof_l(text.c_str(), nullptr, CLocale());
+        v = strtof_l(text.c_str(), nullptr, fileio::CLocale());
     }
     value = negative ? -v : v;
     stop = r.ptr;
@@ -334,6 +338,7 @@ bool ParseModel(Source& in, ParsedFile& out) {
         size_t cut = 0;
         while (cut < line.size() && !IsLineEnd(line[cut])) ++cut;
         line.resize(cut);
+        if (HasControlCharacter(line)) return false;
         out.textureNames.push_back(line);
     }
     const int32_t namesRead = static_cast<int32_t>(out.textureNames.size());
@@ -374,28 +379,13 @@ bool ParseModel(Source& in, ParsedFile& out) {
     return !in.Failed();
 }
 
-// Opens a file for reading without blocking: a FIFO without a writer, or a device, would
-// otherwise hang the caller. Only regular files are kept; -1 for anything else.
-int OpenRegularFile(const std::string& name, struct stat& st) {
-    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) return -1;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return -1;
-    }
-    // Regular files never block; the flag is cleared all the same so reads behave plainly.
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    return fd;
-}
-
 bool ParseFile(const std::string& name, ParsedFile& out) {
     if (auto entry = Archive_Find(kModelArchive, name)) {
         Source in(entry->data(), entry->size());
         return ParseModel(in, out);
     }
     struct stat st {};
-    const int fd = OpenRegularFile(name, st);
+    const int fd = fileio::OpenRegularFile(name, st);
     if (fd < 0) return false;
     struct Closer {
         int fd;
@@ -412,9 +402,7 @@ bool ParseFile(const std::string& name, ParsedFile& out) {
 // first failure.
 class Sink {
   public:
-    explicit Sink(int fd) : fd(fd), buffer(new char[kBlock + kSlack]) {}
-    // Collects the whole text in `text` instead of writing it anywhere.
-    explicit Sink(std::string& text) : text(&text), buffer(new char[kBlock + kSlack]) {}
+    explicit Sink(fileio::OutputFile& file) : file(file), buffer(new char[kBlock + kSlack]) {}
 
     void Text(const char* text, size_t size) {
         if (used + size > kBlock) {
@@ -468,7 +456,7 @@ class Sink {
     bool Flush() {
         WriteAll(buffer.get(), used);
         used = 0;
-        return ok;
+        return !file.Failed();
     }
 
   private:
@@ -476,26 +464,9 @@ class Sink {
     static constexpr size_t kNumberRoom = 64;  // a float in "%f" form has at most 39 + 7 chars
     static constexpr size_t kSlack = 32 * kNumberRoom;
 
-    void WriteAll(const char* data, size_t size) {
-        if (text != nullptr) {
-            text->append(data, size);
-            return;
-        }
-        while (ok && size > 0) {
-            const ssize_t n = ::write(fd, data, size);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) {
-                ok = false;
-                break;
-            }
-            data += n;
-            size -= static_cast<size_t>(n);
-        }
-    }
+    void WriteAll(const char* data, size_t size) { file.Write(data, size); }
 
-    int fd = -1;
-    std::string* text = nullptr;
-    bool ok = true;
+    fileio::OutputFile& file;
     size_t used = 0;
     std::unique_ptr<char[]> buffer;
 };
@@ -552,187 +523,47 @@ void WriteModel(Sink& out, const CKestruneModel& model, ModelServices& services)
     }
 }
 
-// The file the name stands for: a symbolic link is followed so that saving replaces the file it
-// points to, not the link.
-std::string SaveTarget(const std::string& name) {
-    struct stat st {};
-    if (lstat(name.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        if (char* real = realpath(name.c_str(), nullptr)) {
-            std::string target(real);
-            std::free(real);
-            return target;
-        }
-    }
-    return name;
-}
-
 // A line end inside a texture name would split it into two lines of the file and shift every
-// number after it.
+// number after it; any other control character would make the file one the reader refuses.
 bool NamesFitTheFormat(ModelServices& services) {
     const int count = std::max(0, services.Texture_Count());
     for (int i = 0; i < count; ++i)
-        if (services.Texture_Get_Name(i).find_first_of("\r\n") != std::string::npos) return false;
+        if (HasControlCharacter(services.Texture_Get_Name(i))) return false;
     return true;
-}
-
-// Writing past the file-size limit must fail the write, not kill the editor with its work.
-void IgnoreFileSizeSignal() {
-    struct sigaction current {};
-    if (sigaction(SIGXFSZ, nullptr, &current) == 0 && current.sa_handler == SIG_DFL)
-        std::signal(SIGXFSZ, SIG_IGN);
-}
-
-// Temporary files live beside the target under a short hidden name made from it, so a name close
-// to the 255-byte limit still has room, and leftovers of a killed save can be found again:
-// "<dir>/.<start of name>.<hash of name>.tmp-<pid>-<n>".
-std::string TemporaryPrefix(const std::string& target) {
-    const size_t slash = target.rfind('/');
-    const std::string dir =
-        slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-    uint64_t hash = 14695981039346656037ull;  // FNV-1a
-    for (unsigned char c : base) hash = (hash ^ c) * 1099511628211ull;
-    size_t keep = std::min<size_t>(base.size(), 160);
-    while (keep > 0 && keep < base.size() &&
-           (static_cast<unsigned char>(base[keep]) & 0xC0) == 0x80)
-        --keep;
-    char hex[17];
-    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
-    return dir + "." + base.substr(0, keep) + "." + hex + ".tmp-";
-}
-
-// Removes temporary files of this target left by a save whose process no longer runs.
-void RemoveStaleTemporaries(const std::string& prefix) {
-    const size_t slash = prefix.rfind('/');
-    const std::string dir =
-        slash == std::string::npos ? std::string(".") : prefix.substr(0, slash + 1);
-    const std::string start = slash == std::string::npos ? prefix : prefix.substr(slash + 1);
-    DIR* listing = ::opendir(dir.c_str());
-    if (listing == nullptr) return;
-    while (const dirent* entry = ::readdir(listing)) {
-        const std::string name = entry->d_name;
-        if (name.compare(0, start.size(), start) != 0) continue;
-        long pid = 0;
-        const char* digits = name.c_str() + start.size();
-        auto [stop, ec] = std::from_chars(digits, name.c_str() + name.size(), pid);
-        if (ec != std::errc() || stop == digits || *stop != '-' || pid <= 0) continue;
-        const bool gone =
-            pid == ::getpid() || (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH);
-        if (!gone) continue;  // another save of the same file may still be running
-        const std::string path = (slash == std::string::npos ? std::string() : dir) + name;
-        struct stat st {};
-        if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(path.c_str());
-    }
-    ::closedir(listing);
-}
-
-// A new file beside the target, created with the permissions a new file would get.
-int CreateTemporary(const std::string& prefix, std::string& tempName) {
-    static unsigned counter = 0;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        tempName = prefix + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-        const int fd = ::open(tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST) return fd;
-    }
-    return -1;
-}
-
-bool WriteWhole(int fd, const std::string& text) {
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n =
-            ::pwrite(fd, text.data() + done, text.size() - done, static_cast<off_t>(done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
-// For a file the user may write in a folder the user may not: the whole text is made first, the
-// room for it is claimed before the old contents are touched, then it is written over the file,
-// cut to length and flushed to disk.
-bool SaveInPlace(const std::string& target, const CKestruneModel& model, ModelServices& services) {
-    if (::access(target.c_str(), W_OK) != 0) return false;
-    std::string text;
-    {
-        Sink out(text);
-        WriteModel(out, model, services);
-        out.Flush();
-    }
-    const int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) return false;
-    struct stat st {};
-    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    if (ok && !text.empty() && ::fallocate(fd, 0, 0, static_cast<off_t>(text.size())) != 0)
-        ok = errno == EOPNOTSUPP || errno == ENOSYS;  // no way to claim room first; write anyway
-    ok = ok && WriteWhole(fd, text) && ::ftruncate(fd, static_cast<off_t>(text.size())) == 0 &&
-         ::fsync(fd) == 0;
-    if (::close(fd) != 0) ok = false;
-    return ok;
 }
 
 // Writes the whole file beside the target and puts it in place only when every write, the flush
-// to disk and the close succeeded; otherwise the old file stays as it was. Only regular files are
-// replaced: a FIFO, device or folder of that name is refused.
-bool SaveAtomically(const std::string& name, const CKestruneModel& model, ModelServices& services) {
-    if (name.empty() || !NamesFitTheFormat(services)) return false;
-    IgnoreFileSizeSignal();
-    const std::string target = SaveTarget(name);
-    struct stat old {};
-    const bool exists = ::stat(target.c_str(), &old) == 0;
-    if (exists && !S_ISREG(old.st_mode)) return false;
-
-    const std::string prefix = TemporaryPrefix(target);
-    RemoveStaleTemporaries(prefix);
-    std::string tempName;
-    const int fd = CreateTemporary(prefix, tempName);
-    if (fd < 0) {
-        if (exists && (errno == EACCES || errno == EPERM))
-            return SaveInPlace(target, model, services);
+// to disk and the close succeeded; otherwise the old file stays as it was.
+bool SaveAtomically(const std::string& name, const CKestruneModel& model, ModelServices& services,
+                    std::string& error) {
+    if (!NamesFitTheFormat(services)) {
+        error = "a texture file name holds a line end or another control character";
         return false;
     }
-
-    bool ok = true;
-    if (exists) {
-        // A file the user may not write is not replaced.
-        if (::access(target.c_str(), W_OK) != 0) {
-            ok = false;
-        } else {
-            // Keep the owner and group where allowed (a user may still give the group), then the
-            // permissions, which a change of owner may have cleared.
-            if (::fchown(fd, old.st_uid, old.st_gid) != 0)
-                (void)::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
-            ::fchmod(fd, old.st_mode & 07777);
-        }
-    }
-    if (ok) {
-        try {
-            Sink out(fd);
-            WriteModel(out, model, services);
-            ok = out.Flush() && ::fsync(fd) == 0;
-        } catch (const std::bad_alloc&) {
-            // The temporary file is closed and removed below like any failed write.
-            ok = false;
-        }
-    }
-    if (::close(fd) != 0) ok = false;
-    if (ok && ::rename(tempName.c_str(), target.c_str()) != 0) ok = false;
-    if (!ok) ::unlink(tempName.c_str());
-    return ok;
+    fileio::Replacement replacement;
+    fileio::OutputFile* file = replacement.Add(name, error);
+    if (file == nullptr) return false;
+    Sink out(*file);
+    WriteModel(out, model, services);
+    out.Flush();  // a failed write is reported by the commit, with its reason
+    return replacement.Commit(error);
 }
 
 }  // namespace
 
-bool CKestruneModel::File_Save(const std::string& name, ModelServices& services) const {
+bool CKestruneModel::File_Save(const std::string& name, ModelServices& services,
+                               std::string* error) const {
     std::FILE* log = services.Log_Stream();
     bool ok = false;
+    std::string why;
     try {
-        ok = SaveAtomically(name, *this, services);
+        ok = SaveAtomically(name, *this, services, why);
     } catch (const std::bad_alloc&) {
         ok = false;
+        why = "there is not enough memory to write the file";
     }
     if (!ok) {
+        if (error != nullptr) *error = why.empty() ? "cannot write \"" + name + "\"" : why;
         Log_Write(log, 1, 1, "CKestruneModel::File_Save() :: failed [%s]", name.c_str());
         return false;
     }

@@ -1,5 +1,7 @@
 #include "model/pak_archive.h"
 
+#include "model/file_io.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,13 +25,9 @@ uint32_t ReadLe32(const uint8_t* p) {
 // Opens a regular file for reading without ever blocking: a FIFO in the archive's place would
 // otherwise hang the editor. Null for anything that is not a regular file.
 File OpenRegular(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) return nullptr;
     struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return nullptr;
-    }
+    const int fd = fileio::OpenRegularFile(path, st);
+    if (fd < 0) return nullptr;
     std::FILE* f = ::fdopen(fd, "rb");
     if (f == nullptr) ::close(fd);
     return File(f);

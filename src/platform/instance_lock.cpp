@@ -1,13 +1,12 @@
 #include "platform/instance_lock.h"
 
-#include <errno.h>
-#include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
+
+#include "model/file_io.h"
 
 InstanceLock::InstanceLock(std::string_view name)
     : InstanceLock(name, QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation)) {}
@@ -21,18 +20,9 @@ InstanceLock::~InstanceLock() {
 
 bool InstanceLock::Acquire() {
     if (fd >= 0) return true;
-    const QByteArray name = QFile::encodeName(path);
-    fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) return true;
-    int rc;
-    do {
-        rc = ::flock(fd, LOCK_EX | LOCK_NB);
-    } while (rc != 0 && errno == EINTR);
-    if (rc == 0) return true;
-    const bool held = errno == EWOULDBLOCK;
-    ::close(fd);
-    fd = -1;
-    return !held;
+    bool held = false;
+    fd = fileio::LockFile(QFile::encodeName(path).toStdString(), true, held);
+    return fd >= 0 || !held;
 }
 
 QString InstanceLock::SocketPath() const {

@@ -1,8 +1,5 @@
 #include "platform/recovery.h"
 
-#include <errno.h>
-#include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -11,27 +8,17 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <algorithm>
+
+#include "model/file_io.h"
 
 namespace {
 
 // Opens `path` and takes its lock without waiting; -1 when another process holds it.
 int LockFile(const QString& path, bool create) {
-    const QByteArray name = QFile::encodeName(path);
-    const int flags = O_RDWR | O_CLOEXEC | O_NOFOLLOW | (create ? O_CREAT : 0);
-    const int fd = ::open(name.constData(), flags, 0600);
-    if (fd < 0) return -1;
-    int rc;
-    do {
-        rc = ::flock(fd, LOCK_EX | LOCK_NB);
-    } while (rc != 0 && errno == EINTR);
-    if (rc != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
+    bool held = false;
+    return fileio::LockFile(QFile::encodeName(path).toStdString(), create, held);
 }
 
 // Names are kept as the file system's bytes; base64 keeps any of them intact in the side file.
@@ -87,10 +74,10 @@ bool RecoveryStore::Write(EditorContext& ctx) {
     info[QStringLiteral("path")] = Encode(s.currentFileName);
     info[QStringLiteral("imported")] = Encode(s.importedName);
     info[QStringLiteral("time")] = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
-    QSaveFile side(File(id, ".info"));
-    if (!side.open(QIODevice::WriteOnly)) return false;
-    side.write(QJsonDocument(info).toJson());
-    return side.commit();
+    const QByteArray side = QJsonDocument(info).toJson();
+    std::string error;
+    return fileio::ReplaceFile(QFile::encodeName(File(id, ".info")).toStdString(),
+                               std::string_view(side.constData(), size_t(side.size())), error);
 }
 
 void RecoveryStore::Remove() {
