@@ -91,6 +91,8 @@ int Info(const std::string& path, std::FILE* out, std::FILE* err) {
 std::optional<int> RunCommandLine(int argc, char** argv, std::FILE* out, std::FILE* err) {
     if (argc < 2) return std::nullopt;
     const std::string_view option = argv[1];
+    // The hidden mode in which the editor's program reads one file for an import.
+    if (option == formats::kImportWorkerOption) return formats::RunImportWorker(argc, argv);
     if (option == "--help" || option == "-h") {
         std::fputs(kUsage, out);
         return 0;

@@ -75,6 +75,12 @@ bool ReadAny(const std::string& path, ImportedModel& out, std::string& error) {
             error = "the file is not a model file the editor can read";
             return false;
         }
+        // The model file's texture names pass on into every format written from it.
+        for (size_t i = 0; i < names.names.size(); ++i)
+            if (const std::string why = BadTextureName(names.names[i]); !why.empty()) {
+                error = "texture " + std::to_string(i + 1) + ": " + why;
+                return false;
+            }
         out.textures = names.names;
         return true;
     }
