@@ -89,10 +89,13 @@ int Info(const std::string& path, std::FILE* out, std::FILE* err) {
 }  // namespace
 
 std::optional<int> RunCommandLine(int argc, char** argv, std::FILE* out, std::FILE* err) {
+    // The hidden mode in which the editor's program reads one file for an import; any other
+    // start of this program may use it as its worker.
+    if (argc >= 2 && std::string_view(argv[1]) == formats::kImportWorkerOption)
+        return formats::RunImportWorker(argc, argv);
+    formats::SetImportWorkerProgram("/proc/self/exe");
     if (argc < 2) return std::nullopt;
     const std::string_view option = argv[1];
-    // The hidden mode in which the editor's program reads one file for an import.
-    if (option == formats::kImportWorkerOption) return formats::RunImportWorker(argc, argv);
     if (option == "--help" || option == "-h") {
         std::fputs(kUsage, out);
         return 0;

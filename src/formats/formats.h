@@ -34,8 +34,8 @@ bool Write(const CKestruneModel& model, const std::vector<std::string>& textures
 // BUDGET`. RunImportWorker is that mode's whole work; it returns the exit code.
 inline constexpr const char* kImportWorkerOption = "--import-worker";
 int RunImportWorker(int argc, char** argv);
-// The program started as the worker: by default the running one (/proc/self/exe), which is the
-// editor; test programs point it at the built editor.
+// The program started as the worker: none until set. The editor's command line handling sets
+// the running program (/proc/self/exe); test programs point it at the built editor.
 void SetImportWorkerProgram(const std::string& program);
 // How long the worker may take before it is stopped and the import refused (30 s by default).
 void SetImportTimeLimit(int milliseconds);

@@ -27,7 +27,9 @@ namespace formats {
 
 namespace {
 
-std::string g_program = "/proc/self/exe";
+// Empty until a program says it has the worker mode: a test program started with the worker's
+// options would run its own tests again instead, and start workers of its own.
+std::string g_program;
 int g_timeLimitMs = 30000;
 
 constexpr char kMagic[4] = {'V', 'X', 'I', 'M'};
@@ -113,6 +115,10 @@ struct Spawned {
 // Starts the worker with its output on a pipe; its input is empty and it inherits nothing else.
 bool Spawn(const std::string& path, const ByteBudget& budget, Spawned& child,
            std::string& error) {
+    if (g_program.empty()) {
+        error = "the importer could not be started (this program has no worker mode)";
+        return false;
+    }
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) {
         error = "the importer could not be started (" + std::string(std::strerror(errno)) + ")";

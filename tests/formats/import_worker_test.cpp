@@ -20,7 +20,7 @@ struct WorkerSwap {
     }
     ~WorkerSwap() {
         const char* bin = std::getenv("VEXMORA_BIN");
-        formats::SetImportWorkerProgram(bin != nullptr ? bin : "/proc/self/exe");
+        formats::SetImportWorkerProgram(bin != nullptr ? bin : "");
         formats::SetImportTimeLimit(30000);
     }
 };
