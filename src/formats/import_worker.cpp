@@ -29,7 +29,11 @@ namespace {
 
 // Empty until a program says it has the worker mode: a test program started with the worker's
 // options would run its own tests again instead, and start workers of its own.
-std::string g_program;
+// Reached through a function, as test programs set it from their static initialisers.
+std::string& Program() {
+    static std::string program;
+    return program;
+}
 int g_timeLimitMs = 30000;
 
 constexpr char kMagic[4] = {'V', 'X', 'I', 'M'};
@@ -115,7 +119,7 @@ struct Spawned {
 // Starts the worker with its output on a pipe; its input is empty and it inherits nothing else.
 bool Spawn(const std::string& path, const ByteBudget& budget, Spawned& child,
            std::string& error) {
-    if (g_program.empty()) {
+    if (Program().empty()) {
         error = "the importer could not be started (this program has no worker mode)";
         return false;
     }
@@ -124,7 +128,7 @@ bool Spawn(const std::string& path, const ByteBudget& budget, Spawned& child,
         error = "the importer could not be started (" + std::string(std::strerror(errno)) + ")";
         return false;
     }
-    std::vector<std::string> args = {g_program, kImportWorkerOption, path,
+    std::vector<std::string> args = {Program(), kImportWorkerOption, path,
                                      std::to_string(budget.Limit())};
     // A sanitized worker cannot limit its address space (the shadow memory needs it); its
     // sanitizer stops it at the same size instead.
@@ -157,7 +161,7 @@ bool Spawn(const std::string& path, const ByteBudget& budget, Spawned& child,
     posix_spawnattr_setsigdefault(&attr, &all);
     posix_spawnattr_setsigmask(&attr, &none);
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-    const int failed = posix_spawn(&child.pid, g_program.c_str(), &actions, &attr, argv.data(),
+    const int failed = posix_spawn(&child.pid, Program().c_str(), &actions, &attr, argv.data(),
                                    envp.data());
     posix_spawnattr_destroy(&attr);
     posix_spawn_file_actions_destroy(&actions);
@@ -211,7 +215,7 @@ bool Collect(const Spawned& child, std::size_t limit, std::string& reply, int& e
 
 }  // namespace
 
-void SetImportWorkerProgram(const std::string& program) { g_program = program; }
+void SetImportWorkerProgram(const std::string& program) { Program() = program; }
 void SetImportTimeLimit(int milliseconds) { g_timeLimitMs = std::max(1, milliseconds); }
 
 std::string EncodeWorkerReply(const ImportedModel* model, const std::string& error) {
