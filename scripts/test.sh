@@ -43,13 +43,18 @@ FUZZ=build-fuzz
 cmake -S tests/fuzz -B "$FUZZ" -G Ninja -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 cmake --build "$FUZZ" -j"$(nproc)"
 mkdir -p "$FUZZ/tmp"
-for run in fuzz_model_load:model fuzz_round_trip:model fuzz_archive:archive fuzz_obj:obj fuzz_export:model; do
-  target="${run%%:*}"
+# The import worker target starts the built editor as its worker for every file it reads, so it
+# gets fewer runs. -rss_limit_mb makes any amplification a finding.
+export VEXMORA_BIN="$PWD/$BUILD/src/platform/vexmora3d"
+for run in fuzz_model_load:model:2000 fuzz_round_trip:model:2000 fuzz_archive:archive:2000 \
+  fuzz_obj:obj:2000 fuzz_obj_mtl:obj_mtl:2000 fuzz_gltf:gltf:2000 fuzz_import_worker:worker:100 \
+  fuzz_export:model:2000; do
+  IFS=: read -r target seeds runs <<<"$run"
   scratch="$FUZZ/scratch/$target"
   rm -rf "$scratch" && mkdir -p "$scratch"
   echo "== $target"
-  TMPDIR="$PWD/$FUZZ/tmp" "$FUZZ/$target" -runs=2000 -seed=1 -max_len=4096 -timeout=10 -rss_limit_mb=1024 \
-    -artifact_prefix="$FUZZ/" "$scratch" "tests/fuzz/corpus/${run#*:}"
+  TMPDIR="$PWD/$FUZZ/tmp" "$FUZZ/$target" -runs="$runs" -seed=1 -max_len=4096 -timeout=10 \
+    -rss_limit_mb=1024 -artifact_prefix="$FUZZ/" "$scratch" "tests/fuzz/corpus/$seeds"
 done
 
 # The Debian package: built in a Release folder of its own, judged, installed, used and purged

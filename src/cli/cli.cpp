@@ -224,6 +224,11 @@ int RunConvert(const Options& o, std::FILE* err) {
 
 std::optional<int> RunCommandLine(int argc, char** argv, std::FILE* out, std::FILE* err,
                                   std::string* editorFile) {
+    // The hidden mode in which the editor's program reads one file for an import; any other
+    // start of this program may use it as its worker.
+    if (argc >= 2 && std::string_view(argv[1]) == formats::kImportWorkerOption)
+        return formats::RunImportWorker(argc, argv);
+    formats::SetImportWorkerProgram("/proc/self/exe");
     Options o;
     if (const std::optional<int> done = Parse(argc, argv, o, out, err)) return done;
     if (o.mode == Options::Mode::Convert) return RunConvert(o, err);

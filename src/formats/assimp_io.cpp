@@ -3,10 +3,15 @@
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <charconv>
 #include <assimp/Importer.hpp>
 #include <cmath>
 #include <cstring>
+#include <exception>
 #include <unordered_map>
 
 #include "formats/assimp_scene.h"
@@ -18,8 +23,9 @@ namespace {
 
 class AssimpImporter {
   public:
-    AssimpImporter(const aiScene& scene, const std::string& path, ImportedModel& out)
-        : scene_(scene), folder_(FolderOf(path)), out_(out) {}
+    AssimpImporter(const aiScene& scene, const std::string& path, const ByteBudget& budget,
+                   ImportedModel& out)
+        : scene_(scene), folder_(FolderOf(path)), budget_(budget), out_(out) {}
 
     bool Run(std::string& error) {
         if (scene_.mRootNode != nullptr &&
@@ -46,7 +52,8 @@ class AssimpImporter {
         return true;
     }
 
-    int TextureSlot(unsigned materialIndex) {
+    // The slot of a material's texture, -1 for none, -2 (with `error`) for a name that is refused.
+    int TextureSlot(unsigned materialIndex, std::string& error) {
         if (materialIndex >= scene_.mNumMaterials) return -1;
         const aiMaterial* material = scene_.mMaterials[materialIndex];
         aiString name;
@@ -62,6 +69,10 @@ class AssimpImporter {
                 out_.warnings.push_back(text);
             return -1;
         }
+        if (const std::string why = BadTextureName(file); !why.empty()) {
+            error = why;
+            return -2;
+        }
         for (char& c : file)
             if (c == '\\') c = '/';
         const std::string resolved = ResolveAgainst(folder_, file);
@@ -71,10 +82,10 @@ class AssimpImporter {
     }
 
     bool Mesh(const aiMesh& mesh, const aiMatrix4x4& world, std::string& error) {
-        if (out_.model.points.size() > kMaxFlattened ||
-            out_.model.triangles.size() > kMaxFlattened) {
-            error = "the scene places its meshes so often that it would need more than " +
-                    std::to_string(kMaxFlattened) + " points or triangles";
+        const std::size_t points = out_.model.points.size() + mesh.mNumVertices;
+        const std::size_t triangles = out_.model.triangles.size() + mesh.mNumFaces;
+        if (!budget_.Fits(points, triangles)) {
+            error = budget_.Refusal();
             return false;
         }
         const int base = static_cast<int>(out_.model.points.size());
@@ -87,7 +98,8 @@ class AssimpImporter {
             out_.model.points.push_back(MeshPoint{Vec3(1, 1, 1), Vec3(v.x, v.y, v.z)});
         }
         const aiVector3D* uv = mesh.mTextureCoords[0];
-        const int slot = TextureSlot(mesh.mMaterialIndex);
+        const int slot = TextureSlot(mesh.mMaterialIndex, error);
+        if (slot == -2) return false;
         // A mirroring placement turns the triangles inside out unless their corners swap.
         const bool mirrored = world.Determinant() < 0;
         for (unsigned f = 0; f < mesh.mNumFaces; ++f) {
@@ -113,6 +125,7 @@ class AssimpImporter {
 
     const aiScene& scene_;
     std::string folder_;
+    const ByteBudget& budget_;
     ImportedModel& out_;
     std::unordered_map<std::string, int> slots_;
 };
@@ -141,7 +154,8 @@ void AppendAssimpPatterns(std::string& patterns) {
     }
 }
 
-bool ReadWithAssimp(const std::string& path, ImportedModel& out, std::string& error) {
+bool ReadWithAssimpHere(const std::string& path, const ByteBudget& budget, ImportedModel& out,
+                        std::string& error) {
     if (!CheckInputFile(path, kMaxLibraryInput, error)) return false;
     Assimp::Importer importer;
     // Points are joined where everything the editor keeps (position, uv) is equal; normals and
@@ -160,8 +174,44 @@ bool ReadWithAssimp(const std::string& path, ImportedModel& out, std::string& er
         error = why.substr(0, why.find('\n'));
         return false;
     }
-    AssimpImporter reader(*scene, path, out);
+    AssimpImporter reader(*scene, path, budget, out);
     return reader.Run(error);
+}
+
+int RunImportWorker(int argc, char** argv) {
+    if (argc != 4) return 2;
+    std::uint64_t limit = 0;
+    const std::string_view given = argv[3];
+    if (std::from_chars(given.data(), given.data() + given.size(), limit).ptr !=
+        given.data() + given.size())
+        return 2;
+    const ByteBudget budget = ByteBudget::WithLimit(limit);
+    LimitImportWorker(budget);
+    ImportedModel model;
+    std::string error;
+    bool ok = false;
+    try {
+        ok = ReadWithAssimpHere(argv[2], budget, model, error);
+    } catch (const std::exception&) {
+        error = "there is not enough memory to read the file";
+    }
+    if (!ok && error.empty()) error = "the file could not be read";
+    if (error.size() > 900) error.resize(900);
+    for (char& c : error)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = ' ';
+    const std::string reply = EncodeWorkerReply(ok ? &model : nullptr, error);
+    const char* p = reply.data();
+    std::size_t left = reply.size();
+    while (left > 0) {
+        const ssize_t n = ::write(1, p, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return 1;
+        p += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    // The reply is complete and nothing else of this process matters: leave without the
+    // libraries' exit handlers, which could still fail after the work is done.
+    _exit(0);
 }
 
 }  // namespace formats

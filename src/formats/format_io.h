@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -17,10 +18,37 @@ namespace formats {
 // reader maps its file instead and has no such limit.
 inline constexpr std::uint64_t kMaxLibraryInput = 1ull << 30;
 
-// Scenes that place one mesh many times are flattened into copies; beyond this many points or
-// triangles an import is refused rather than allowed to take all memory.
-inline constexpr std::size_t kMaxFlattened = std::size_t(1) << 25;
+// Scenes that place one mesh many times are flattened into copies; beyond this many placements
+// an import is refused even when the copies are small.
 inline constexpr std::size_t kMaxPlacements = 65536;
+
+// Every reader bounds the model it builds by a memory budget that grows with the input: a small
+// file cannot ask for gigabytes (nodes that list one child twice, a material file named thousands
+// of times), and no file may take more than a quarter of the machine's memory.
+inline constexpr std::uint64_t kModelBytesFloor = 64ull << 20;
+inline constexpr std::uint64_t kModelBytesPerInputByte = 64;
+
+class ByteBudget {
+  public:
+    explicit ByteBudget(std::uint64_t inputBytes);
+    // A budget worked out elsewhere (the worker gets the editor's), never above the cap.
+    static ByteBudget WithLimit(std::uint64_t limit);
+    std::uint64_t Limit() const { return limit_; }
+    // True while a model of this many points and triangles, plus `extra` bytes, stays within.
+    bool Fits(std::size_t points, std::size_t triangles, std::uint64_t extra = 0) const;
+    // The refusal, naming the limit.
+    std::string Refusal() const;
+
+  private:
+    std::uint64_t limit_;
+};
+
+// A quarter of the physical memory.
+std::uint64_t MemoryCap();
+
+// Texture names are data that writers pass on: one with a control character (a line end, a NUL)
+// would break the next file written from it. Empty when `name` is fine, else why not.
+std::string BadTextureName(std::string_view name);
 
 // A file mapped read-only into memory. Empty files map to an empty view.
 class MappedFile {
@@ -116,10 +144,35 @@ bool WriteObj(const CKestruneModel& model, const std::vector<std::string>& textu
 bool ReadGltf(const std::string& path, ImportedModel& out, std::string& error);
 bool WriteGltf(const CKestruneModel& model, const std::vector<std::string>& textures,
                const std::string& path, bool binary, std::string& error);
+// The in-memory entries of our own readers: `path` names the file the bytes came from (its folder
+// resolves relative names). The OBJ reader asks `materialFile` for each material library by its
+// resolved path; it answers false when there is no such file.
+using MaterialFileReader = std::function<bool(const std::string& path, std::string& contents)>;
+bool ReadObjText(std::string_view text, const std::string& path,
+                 const MaterialFileReader& materialFile, ImportedModel& out, std::string& error);
+bool ReadGltfBytes(std::string_view bytes, bool binary, const std::string& path,
+                   ImportedModel& out, std::string& error);
+
 bool CanReadWithAssimp(const std::string& extension);
 // Appends " *.ext" for every further extension the Open Asset Import Library reads.
 void AppendAssimpPatterns(std::string& patterns);
+// Runs the import worker on `path` (see RunImportWorker) and takes the mesh from its reply.
 bool ReadWithAssimp(const std::string& path, ImportedModel& out, std::string& error);
+// The worker's own reading, in this process.
+bool ReadWithAssimpHere(const std::string& path, const ByteBudget& budget, ImportedModel& out,
+                        std::string& error);
+// The worker's reply on its standard output: the mesh, or the reason it could not be read. The
+// decoder trusts nothing in it: counts, indices, numbers and names are all checked, and a reply
+// that would build more than `budget` allows is refused.
+std::string EncodeWorkerReply(const ImportedModel* model, const std::string& error);
+bool DecodeWorkerReply(std::string_view reply, const ByteBudget& budget, ImportedModel& out,
+                       std::string& error);
+// The worker's limits on itself, set before it reads anything: address space (where no sanitizer
+// needs its shadow memory), processor time, no files written, no core dump, and death with the
+// editor.
+void LimitImportWorker(const ByteBudget& budget);
+// A PLY file whose header never ends is refused before any library reads it.
+bool CheckPlyHeader(const std::string& path, std::string& error);
 bool WriteStl(const CKestruneModel& model, const std::string& path, std::string& error);
 bool WritePly(const CKestruneModel& model, const std::string& path, std::string& error);
 

@@ -52,6 +52,17 @@ bool Write(const CKestruneModel& model, const std::vector<std::string>& textures
 bool Write(const CKestruneModel& model, const std::vector<std::string>& textures,
            const std::string& path, std::string& error, UpAxis up, const Progress& progress = {});
 
+// The Open Asset Import Library reads in a child process, so a file that crashes or hangs it
+// cannot take the editor down: the editor's own program started as `program --import-worker FILE
+// BUDGET`. RunImportWorker is that mode's whole work; it returns the exit code.
+inline constexpr const char* kImportWorkerOption = "--import-worker";
+int RunImportWorker(int argc, char** argv);
+// The program started as the worker: none until set. The editor's command line handling sets
+// the running program (/proc/self/exe); test programs point it at the built editor.
+void SetImportWorkerProgram(const std::string& program);
+// How long the worker may take before it is stopped and the import refused (30 s by default).
+void SetImportTimeLimit(int milliseconds);
+
 bool CanRead(const std::string& path);
 bool CanWrite(const std::string& path);
 

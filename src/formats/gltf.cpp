@@ -30,16 +30,24 @@ namespace fs = std::filesystem;
 constexpr int kArrayBuffer = 34962;
 constexpr int kElementArrayBuffer = 34963;
 
-// Reads of the file and of what it refers to (buffers, images) go through the same size check
-// as the file itself, so a huge or sparse buffer is refused before it is read into memory.
+// Reads of what the file refers to (buffers, images) go through the same size check as the file
+// itself, so a huge or sparse buffer is refused before it is read into memory; and all of them
+// together are bounded too, so many buffers naming one big file cannot add up to more.
+struct ReadTally {
+    std::uint64_t total = 0;
+};
+
 bool LimitedRead(std::vector<unsigned char>* out, std::string* err, const std::string& path,
-                 void*) {
+                 void* user) {
+    auto* tally = static_cast<ReadTally*>(user);
     std::string why;
-    if (!CheckInputFile(path, kMaxLibraryInput, why)) {
+    if (!CheckInputFile(path, kMaxLibraryInput - std::min(kMaxLibraryInput, tally->total), why)) {
         if (err != nullptr) *err += "\"" + FileNameOf(path) + "\": " + why + "\n";
         return false;
     }
-    return tinygltf::ReadWholeFile(out, err, path, nullptr);
+    if (!tinygltf::ReadWholeFile(out, err, path, nullptr)) return false;
+    tally->total += out->size();
+    return true;
 }
 
 // Images are only named, never decoded here; the texture table loads them.
@@ -247,8 +255,9 @@ Matrix LocalMatrix(const tinygltf::Node& n) {
 
 class GltfImporter {
   public:
-    GltfImporter(const tinygltf::Model& m, const std::string& path, ImportedModel& out)
-        : m_(m), folder_(FolderOf(path)), out_(out) {}
+    GltfImporter(const tinygltf::Model& m, const std::string& path, std::uint64_t inputBytes,
+                 ImportedModel& out)
+        : m_(m), folder_(FolderOf(path)), budget_(inputBytes), out_(out) {}
 
     bool Run(std::string& error) {
         std::vector<int> roots;
@@ -296,7 +305,8 @@ class GltfImporter {
         return true;
     }
 
-    int TextureSlot(int material) {
+    // The slot of a material's texture, -1 for none, -2 (with `error`) for a refused name.
+    int TextureSlot(int material, std::string& error) {
         if (material < 0 || material >= static_cast<int>(m_.materials.size())) return -1;
         const int texture =
             m_.materials[static_cast<size_t>(material)].pbrMetallicRoughness.baseColorTexture.index;
@@ -308,7 +318,13 @@ class GltfImporter {
             Warn("A texture embedded in the file was not imported; its triangles are untextured.");
             return -1;
         }
-        const std::string name = ResolveAgainst(folder_, PercentDecode(image.uri));
+        // A URI is percent-encoded; what it decodes to is a texture name like any other.
+        const std::string decoded = PercentDecode(image.uri);
+        if (const std::string why = BadTextureName(decoded); !why.empty()) {
+            error = "image " + std::to_string(source) + ": " + why;
+            return -2;
+        }
+        const std::string name = ResolveAgainst(folder_, decoded);
         auto [it, added] = slots_.emplace(name, static_cast<int>(out_.textures.size()));
         if (added) out_.textures.push_back(name);
         return it->second;
@@ -335,9 +351,8 @@ class GltfImporter {
                 return false;
             }
         }
-        if (pos.count > kMaxFlattened - std::min(kMaxFlattened, out_.model.points.size())) {
-            error = "the scene would need more than " + std::to_string(kMaxFlattened) +
-                    " points or triangles";
+        if (!budget_.Fits(out_.model.points.size() + pos.count, out_.model.triangles.size())) {
+            error = budget_.Refusal();
             return false;
         }
         const bool identity = world == kIdentity;
@@ -379,10 +394,8 @@ class GltfImporter {
                     " times";
             return false;
         }
-        if (out_.model.points.size() > kMaxFlattened ||
-            out_.model.triangles.size() > kMaxFlattened) {
-            error = "the scene places its meshes so often that it would need more than " +
-                    std::to_string(kMaxFlattened) + " points or triangles";
+        if (!budget_.Fits(out_.model.points.size(), out_.model.triangles.size())) {
+            error = budget_.Refusal();
             return false;
         }
         pointOfNumber_.clear();
@@ -454,7 +467,8 @@ class GltfImporter {
             hasExact =
                 exact.count == vertices && exact.componentType == TINYGLTF_COMPONENT_TYPE_FLOAT;
         }
-        const int slot = TextureSlot(prim.material);
+        const int slot = TextureSlot(prim.material, error);
+        if (slot == -2) return false;
         int group = 0;
         if (prim.extras.IsObject() && prim.extras.Has("group") && prim.extras.Get("group").IsInt())
             group = prim.extras.Get("group").Get<int>();
@@ -489,9 +503,8 @@ class GltfImporter {
             prim.mode == TINYGLTF_MODE_TRIANGLE_STRIP || prim.mode == TINYGLTF_MODE_TRIANGLE_FAN
                 ? (n >= 2 ? n - 2 : 0)
                 : n / 3;
-        if (adding > kMaxFlattened - std::min(kMaxFlattened, out_.model.triangles.size())) {
-            error = "the scene would need more than " + std::to_string(kMaxFlattened) +
-                    " points or triangles";
+        if (!budget_.Fits(out_.model.points.size(), out_.model.triangles.size() + adding)) {
+            error = budget_.Refusal();
             return false;
         }
         if (prim.mode == TINYGLTF_MODE_TRIANGLE_STRIP) {
@@ -508,6 +521,7 @@ class GltfImporter {
 
     const tinygltf::Model& m_;
     std::string folder_;
+    ByteBudget budget_;
     ImportedModel& out_;
     std::unordered_map<std::string, int> slots_;
     std::unordered_map<double, int> pointOfNumber_;
@@ -526,29 +540,42 @@ std::string FirstLine(std::string s) {
 
 }  // namespace
 
-bool ReadGltf(const std::string& path, ImportedModel& out, std::string& error) {
-    if (!CheckInputFile(path, kMaxLibraryInput, error)) return false;
+bool ReadGltfBytes(std::string_view bytes, bool binary, const std::string& path,
+                   ImportedModel& out, std::string& error) {
     tinygltf::TinyGLTF loader;
+    ReadTally tally;
     loader.SetImageLoader(KeepImageUndecoded, nullptr);
     loader.SetFsCallbacks({tinygltf::FileExists, tinygltf::ExpandFilePath, LimitedRead,
-                           tinygltf::WriteWholeFile, nullptr});
+                           tinygltf::WriteWholeFile, &tally});
     tinygltf::Model m;
     std::string err, warn;
-    std::vector<unsigned char> decoded;
-    const GltfPreparation prepared = PrepareGltf(path, decoded, error);
-    if (prepared == GltfPreparation::kRefused) return false;
-    const bool ok =
-        prepared == GltfPreparation::kDecoded
-            ? loader.LoadBinaryFromMemory(&m, &err, &warn, decoded.data(),
-                                          static_cast<unsigned>(decoded.size()), FolderOf(path))
-        : Extension(path) == "glb" ? loader.LoadBinaryFromFile(&m, &err, &warn, path)
-                                   : loader.LoadASCIIFromFile(&m, &err, &warn, path);
+    const std::string folder = FolderOf(path);
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto size = static_cast<unsigned int>(bytes.size());
+    const bool ok = binary ? loader.LoadBinaryFromMemory(&m, &err, &warn, data, size, folder)
+                           : loader.LoadASCIIFromString(&m, &err, &warn, bytes.data(), size, folder);
     if (!ok) {
         error = err.empty() ? "the file is not valid glTF" : FirstLine(err);
         return false;
     }
-    GltfImporter importer(m, path, out);
+    GltfImporter importer(m, path, bytes.size() + tally.total, out);
     return importer.Run(error);
+}
+
+bool ReadGltf(const std::string& path, ImportedModel& out, std::string& error) {
+    if (!CheckInputFile(path, kMaxLibraryInput, error)) return false;
+    // Compressed geometry is decoded into a plain GLB in memory first; any other required
+    // extension the reader cannot honour is refused here.
+    std::vector<unsigned char> decoded;
+    const GltfPreparation prepared = PrepareGltf(path, decoded, error);
+    if (prepared == GltfPreparation::kRefused) return false;
+    if (prepared == GltfPreparation::kDecoded)
+        return ReadGltfBytes(std::string_view(reinterpret_cast<const char*>(decoded.data()),
+                                              decoded.size()),
+                             true, path, out, error);
+    MappedFile file;
+    if (!file.Open(path, error)) return false;
+    return ReadGltfBytes(file.View(), Extension(path) == "glb", path, out, error);
 }
 
 // ---------------------------------------------------------------------------------------------

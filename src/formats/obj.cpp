@@ -157,40 +157,68 @@ std::string TextureFile(const std::string& folder, std::string name) {
     return ResolveAgainst(folder, name);
 }
 
-// Adds the materials of one MTL file; false when it cannot be read.
-bool ReadMtl(const std::string& path, std::vector<Material>& materials) {
-    MappedFile file;
-    std::string error;
-    if (!file.Open(path, error)) return false;
+// Adds the materials of one MTL file's text. A material defined again keeps its first
+// definition. False with `error` when a texture name cannot be kept.
+bool ReadMtl(std::string_view text, const std::string& path, std::vector<Material>& materials,
+             std::unordered_map<std::string, std::size_t>& byName, std::string& error) {
     const std::string folder = FolderOf(path);
-    const std::string_view text = file.View();
-    size_t pos = 0;
+    size_t pos = 0, line = 0;
     Material* current = nullptr;
     while (pos < text.size()) {
+        ++line;
         size_t eol = text.find('\n', pos);
         if (eol == std::string_view::npos) eol = text.size();
-        const std::string_view line = Trim(text.substr(pos, eol - pos));
+        const std::string_view whole = Trim(text.substr(pos, eol - pos));
         pos = eol + 1;
-        const size_t space = line.find_first_of(" \t");
-        const std::string_view key = line.substr(0, space);
+        const size_t space = whole.find_first_of(" \t");
+        const std::string_view key = whole.substr(0, space);
         const std::string_view rest =
-            space == std::string_view::npos ? std::string_view() : Trim(line.substr(space));
+            space == std::string_view::npos ? std::string_view() : Trim(whole.substr(space));
         if (key == "newmtl") {
-            materials.push_back({std::string(rest), {}});
-            current = &materials.back();
+            current = nullptr;
+            if (byName.emplace(std::string(rest), materials.size()).second) {
+                materials.push_back({std::string(rest), {}});
+                current = &materials.back();
+            }
         } else if (current != nullptr && key == "map_Kd") {
             const std::string_view name = MapFileName(rest);
+            if (const std::string why = BadTextureName(name); !why.empty()) {
+                error = "\"" + FileNameOf(path) + "\" line " + std::to_string(line) + ": " + why;
+                return false;
+            }
             if (!name.empty()) current->texture = TextureFile(folder, std::string(name));
         }
     }
     return true;
 }
 
+// The whole text as one block, for the in-memory entry.
+class TextBlock {
+  public:
+    explicit TextBlock(std::string_view text) : text_(text) {}
+    bool Next(std::string_view& block, std::string&) {
+        block = done_ ? std::string_view() : text_;
+        done_ = true;
+        return true;
+    }
+    bool Rewind(std::string&) {
+        done_ = false;
+        return true;
+    }
+
+  private:
+    std::string_view text_;
+    bool done_ = false;
+};
+
 class ObjReader {
   public:
-    ObjReader(const std::string& path, ImportedModel& out) : path_(path), out_(out) {}
+    ObjReader(const std::string& path, const MaterialFileReader& materialFile,
+              std::uint64_t inputBytes, ImportedModel& out)
+        : path_(path), materialFile_(materialFile), budget_(inputBytes), out_(out) {}
 
-    bool Run(BlockReader& file, std::string& error) {
+    template <class Source>
+    bool Run(Source& file, std::string& error) {
         // A first pass counts what to reserve, so the arrays are allocated once at their size.
         std::string_view block;
         size_t line = 1;
@@ -203,6 +231,14 @@ class ObjReader {
                 return false;
             }
         }
+        // The counts are what the file states; the budget says whether they may be built.
+        const std::uint64_t uvBytes = std::uint64_t{texcoords_} * sizeof(uvs_[0]);
+        if (!budget_.Fits(vertices_, faces_, uvBytes)) {
+            error = budget_.Refusal();
+            return false;
+        }
+        maxTriangles_ = (budget_.Limit() - vertices_ * sizeof(MeshPoint) - uvBytes) /
+                        sizeof(MeshTriangle);
         CKestruneModel& m = out_.model;
         m.points.reserve(vertices_);
         m.triangles.reserve(faces_);
@@ -383,6 +419,11 @@ class ObjReader {
         if (corners_.size() < 3)
             return Fail("a face has " + std::to_string(corners_.size()) + " corner" +
                         (corners_.size() == 1 ? "" : "s") + "; it needs at least 3");
+        // Polygons fan out into more triangles than the first pass counted.
+        if (corners_.size() - 2 > maxTriangles_ - std::min(maxTriangles_, out_.model.triangles.size())) {
+            error_ = budget_.Refusal();
+            return false;
+        }
         Split();
         for (const auto& split : split_) {
             MeshTriangle t = kDefault;
@@ -413,28 +454,40 @@ class ObjReader {
 
     bool MaterialLibrary(std::string_view rest) {
         const std::string folder = FolderOf(path_);
-        // One name with spaces, or several names.
-        std::vector<std::string> names;
+        // One name with spaces, or several names. Each file is read once, however often it is
+        // named.
         const std::string whole = ResolveAgainst(folder, std::string(rest));
-        std::error_code ec;
-        if (std::filesystem::is_regular_file(whole, ec)) {
-            names.push_back(whole);
-        } else {
-            size_t pos = 0;
-            while (pos < rest.size()) {
-                size_t end = rest.find_first_of(" \t", pos);
-                if (end == std::string_view::npos) end = rest.size();
-                if (end > pos)
-                    names.push_back(
-                        ResolveAgainst(folder, std::string(rest.substr(pos, end - pos))));
-                pos = end + 1;
+        if (LoadLibrary(whole)) return error_.empty();
+        size_t pos = 0;
+        while (pos < rest.size()) {
+            size_t end = rest.find_first_of(" \t", pos);
+            if (end == std::string_view::npos) end = rest.size();
+            if (end > pos) {
+                const std::string name =
+                    ResolveAgainst(folder, std::string(rest.substr(pos, end - pos)));
+                if (!LoadLibrary(name) && error_.empty() && missing_.insert(name).second)
+                    out_.warnings.push_back(
+                        "The material file \"" + FileNameOf(name) +
+                        "\" was not found; the mesh was imported without its textures.");
             }
+            if (!error_.empty()) return false;
+            pos = end + 1;
         }
-        for (const std::string& name : names)
-            if (!ReadMtl(name, materials_))
-                out_.warnings.push_back(
-                    "The material file \"" + FileNameOf(name) +
-                    "\" was not found; the mesh was imported without its textures.");
+        return true;
+    }
+
+    // True when the library is (or was already) read; a refused texture name sets error_.
+    bool LoadLibrary(const std::string& name) {
+        if (read_.count(name) != 0) return true;
+        if (!materialFile_ || absent_.count(name) != 0) return false;
+        std::string text;
+        if (!materialFile_(name, text)) {
+            absent_.insert(name);
+            return false;
+        }
+        read_.insert(name);
+        std::string why;
+        if (!ReadMtl(text, name, materials_, materialIndex_, why)) error_ = why;
         return true;
     }
 
@@ -479,20 +532,17 @@ class ObjReader {
         std::vector<bool> used(materialNames_.size(), false);
         for (const MeshTriangle& t : out_.model.triangles)
             if (t.texture >= 0) used[static_cast<size_t>(t.texture)] = true;
-        std::unordered_map<std::string, const Material*> byName;
-        for (const Material& m : materials_) byName.emplace(m.name, &m);
         for (const Material& m : materials_) {
             if (m.texture.empty()) continue;
             auto id = materialIds_.find(m.name);
             if (id == materialIds_.end() || !used[static_cast<size_t>(id->second)]) continue;
-            if (byName[m.name] != &m) continue;  // a later duplicate definition
             auto [it, added] =
                 slotOfImage.emplace(m.texture, static_cast<int>(out_.textures.size()));
             if (added) out_.textures.push_back(m.texture);
             slotOfMaterial[static_cast<size_t>(id->second)] = it->second;
         }
         for (size_t i = 0; i < materialNames_.size(); ++i)
-            if (used[i] && byName.find(materialNames_[i]) == byName.end() && !materials_.empty())
+            if (used[i] && materialIndex_.count(materialNames_[i]) == 0 && !materials_.empty())
                 out_.warnings.push_back("The material \"" + materialNames_[i] +
                                         "\" is not defined; its triangles are untextured.");
         for (MeshTriangle& t : out_.model.triangles)
@@ -515,7 +565,12 @@ class ObjReader {
 
     const MeshTriangle kDefault = DefaultTriangle();
     const std::string& path_;
+    const MaterialFileReader& materialFile_;
+    ByteBudget budget_;
     ImportedModel& out_;
+    std::size_t maxTriangles_ = 0;
+    std::unordered_set<std::string> read_, absent_, missing_;
+    std::unordered_map<std::string, std::size_t> materialIndex_;
     std::string error_;
     size_t line_ = 0;
     size_t vertices_ = 0, texcoords_ = 0, faces_ = 0;
@@ -571,10 +626,26 @@ bool SpellFileName(std::string name, std::string& spelled) {
 
 }  // namespace
 
+bool ReadObjText(std::string_view text, const std::string& path,
+                 const MaterialFileReader& materialFile, ImportedModel& out, std::string& error) {
+    TextBlock block(text);
+    ObjReader reader(path, materialFile, text.size(), out);
+    return reader.Run(block, error);
+}
+
 bool ReadObj(const std::string& path, ImportedModel& out, std::string& error) {
     BlockReader file;
     if (!file.Open(path, error)) return false;
-    ObjReader reader(path, out);
+    std::error_code ec;
+    const std::uint64_t size = std::filesystem::file_size(path, ec);
+    const MaterialFileReader fromDisk = [](const std::string& name, std::string& text) {
+        MappedFile mtl;
+        std::string ignored;
+        if (!mtl.Open(name, ignored)) return false;
+        text.assign(mtl.View());
+        return true;
+    };
+    ObjReader reader(path, fromDisk, ec ? 0 : size, out);
     return reader.Run(file, error);
 }
 

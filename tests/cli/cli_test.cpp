@@ -19,6 +19,12 @@
 
 namespace {
 
+// Imports read back here in this process run the built editor as their worker.
+const bool kWorkerProgramSet = [] {
+    if (const char* bin = std::getenv("VEXMORA_BIN")) formats::SetImportWorkerProgram(bin);
+    return true;
+}();
+
 std::string ReadText(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream s;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,13 @@
 #include "support/temp_dir.h"
 
 namespace formats_test {
+
+// Imports through the Open Asset Import Library run the editor's program as their worker; this
+// test program is not the editor, so it names the built one (tests/CMakeLists.txt passes it).
+inline const bool kWorkerProgramSet = [] {
+    if (const char* bin = std::getenv("VEXMORA_BIN")) formats::SetImportWorkerProgram(bin);
+    return true;
+}();
 
 inline void WriteText(const std::string& path, const std::string& text) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);

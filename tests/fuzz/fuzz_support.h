@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/format_io.h"
 #include "model/model.h"
 #include "model/texture_names.h"
 #include "model/pak_archive.h"
@@ -140,6 +141,26 @@ inline void CheckConsistent(const CKestruneModel& m, const Textures& textures) {
     for (const std::string& name : textures.Names())
         Check(!name.empty() && name.find_first_of("\r\n") == std::string::npos,
               "texture name with a line end");
+}
+
+// What every imported model satisfies: corners and slots in range, finite points, texture names
+// without control characters, and no more memory than its budget.
+inline void CheckImported(const formats::ImportedModel& m, const formats::ByteBudget& budget) {
+    const int textures = static_cast<int>(m.textures.size());
+    for (const MeshTriangle& t : m.model.triangles) {
+        for (int p : t.point_index)
+            Check(p >= 0 && p < m.model.Point_Get_Count(), "corner outside the points");
+        Check(t.texture >= -1 && t.texture < textures, "texture outside the table");
+    }
+    for (const MeshPoint& p : m.model.points)
+        Check(std::isfinite(p.position.x) && std::isfinite(p.position.y) &&
+                  std::isfinite(p.position.z),
+              "a point that is not a finite number");
+    for (const std::string& name : m.textures)
+        Check(!name.empty() && formats::BadTextureName(name).empty(),
+              "a texture name a writer cannot pass on");
+    Check(budget.Fits(m.model.points.size(), m.model.triangles.size()),
+          "a model beyond its memory budget");
 }
 
 }  // namespace fuzz
