@@ -5,6 +5,10 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 
 BUILD=build-test
+# Rebuilds of any clone of the project share compiled objects when ccache is there.
+if command -v ccache >/dev/null 2>&1; then
+  export CMAKE_CXX_COMPILER_LAUNCHER=ccache CCACHE_BASEDIR="$PWD"
+fi
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVEXMORA_SANITIZE=ON -DVEXMORA_TESTS=ON \
   -DCMAKE_CXX_FLAGS="-O1"
 cmake --build "$BUILD" -j"$(nproc)"
