@@ -291,7 +291,7 @@ TEST_F(CommandLine, WrongCommandLinesAndNoDisplaySayWhyWithTheirExitCodes) {
          "vexmora3d: --convert and --info cannot be used together"},
         {{"--to", "glb", dir / "quad.obj"},
          2,
-         "vexmora3d: --to, -o, --jobs and --quiet go with --convert"},
+         "vexmora3d: --to, -o, --jobs, --up and --quiet go with --convert"},
         {{"--convert", dir / "quad.obj", dir / "q.glb", "-j", "2"},
          2,
          "vexmora3d: -o and --jobs go with --to; the one-file form names its output"},

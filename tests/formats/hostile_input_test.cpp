@@ -33,8 +33,9 @@ TEST(HostileInput, EveryKnownBadFileEndsAsDescribed) {
          0, {}},
         {"image_uri_with_line_end.gltf",
          "image 0: the texture name holds the control character 0x0A", 0, 0, {}},
-        {"texture_name_with_nul.dat",
-         "texture 1: the texture name holds the control character 0x00", 0, 0, {}},
+        // The model reader itself refuses control characters in texture names.
+        {"texture_name_with_nul.dat", "the file is not a model file the editor can read", 0, 0,
+         {}},
     };
     for (const Case& c : cases) {
         formats::ImportedModel in;
