@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/interchange_commands.h"
+#include "app/renderer.h"
 #include "app/texture_commands.h"
 #include "app/viewports.h"
 #include "edit/texture_remap.h"
@@ -134,6 +135,7 @@ bool OpenAnyFile(EditorContext& ctx, const std::string& path) {
 void EmptyDocument(EditorContext& ctx) {
     EditorState& s = ctx.state;
     EmptyModels(s);
+    ForgetKeptBuffers(s);
     LeaveEditTexture(ctx);
     ctx.engine.Texture_Remove_All();
     ResetTextureMenus(ctx);

@@ -8,6 +8,7 @@
 
 #include "app/batched_draw.h"
 #include "app/frame_layers.h"
+#include "app/kept_buffers.h"
 #include "app/viewports.h"
 #include "edit/selection.h"
 #include "engine/model_draw.h"
@@ -42,9 +43,78 @@ void DrawEachTriangle(EditorContext& ctx, const CKestruneModel& model, const Tri
     }
 }
 
+// The kept buffers this frame may draw `model` from: the working model's, which show the turned
+// copy through the modelview; null when the frame has none or the model is another.
+KeptBuffers* KeptFor(EditorState& s, const CKestruneModel& model, DrawPath path) {
+    if (path != DrawPath::Kept || !s.keptBuffers || !s.keptBuffers->readyForFrame) return nullptr;
+    return &model == &s.workingModel || &model == &s.displayModel ? s.keptBuffers.get() : nullptr;
+}
+
+// Start of a frame: the kept buffers brought up to date with the working model and its states.
+void SyncKept(EditorState& s) {
+    if (!s.keptBuffers) s.keptBuffers = std::make_shared<KeptBuffers>();
+    s.keptBuffers->readyForFrame =
+        s.keptBuffers->Sync(s.workingModel, s.pointState, s.triangleState, s.checkMeshesMode,
+                            s.checkedGroup);
+}
+
+// The turned copy drawn from the working model: its turns about the pivot, as the copy makes
+// them (Rotate_Z, then Rotate_X), in the modelview. The picking still uses the copy itself.
+void KeptTransform(const EditorState& s, const CKestruneModel& model, bool mirrorY) {
+    if (&model == &s.displayModel) {
+        const Vec3& p = s.workingModel.pivot;
+        glTranslatef(p.x, p.y, p.z);
+        glRotatef(s.displayRotation.x, 1.0f, 0.0f, 0.0f);
+        glRotatef(s.displayRotation.y, 0.0f, 0.0f, 1.0f);
+        glTranslatef(-p.x, -p.y, -p.z);
+    }
+    if (mirrorY) glScalef(1.0f, -1.0f, 1.0f);
+}
+
+void KeptModelByMode(EditorContext& ctx, KeptBuffers& kept, const CKestruneModel& model,
+                     int index, bool mirrorY) {
+    EditorState& s = ctx.state;
+    const ViewportState& v = s.viewports[index];
+    glPushMatrix();
+    KeptTransform(s, model, mirrorY);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    auto colour = [](const Vec3& c) { glColor4f(c.x, c.y, c.z, 1.0f); };
+    if (v.renderMode == Flat || ctx.engine.Texture_Count() == 0) {
+        // White front faces, grey back faces, then each edge once in black over both.
+        glDisable(GL_TEXTURE_2D);
+        glEnable(GL_CULL_FACE);
+        glCullFace(GL_BACK);
+        colour(s.colourWhite);
+        kept.DrawFaces();
+        glCullFace(GL_FRONT);
+        colour(s.colourGrey);
+        kept.DrawFaces();
+        glDisable(GL_CULL_FACE);
+        glCullFace(GL_BACK);
+        colour(s.colourBlack);
+        kept.DrawEdges();
+    } else if (v.renderMode == Texture) {
+        colour(s.colourWhite);
+        kept.DrawTextured(ctx.engine);
+    } else {
+        glDisable(GL_TEXTURE_2D);
+        colour(s.colourWhite);
+        kept.DrawEdges();
+    }
+    glEnable(GL_TEXTURE_2D);
+    glDisable(GL_BLEND);
+    glPopMatrix();
+}
+
 void ModelByMode(EditorContext& ctx, CKestruneModel& model, int index, DrawPath path,
                  bool mirrorY) {
     EditorState& s = ctx.state;
+    if (KeptBuffers* kept = KeptFor(s, model, path)) {
+        KeptModelByMode(ctx, *kept, model, index, mirrorY);
+        return;
+    }
     const ViewportState& v = s.viewports[index];
     const TriangleFilter filter{s.triangleState, s.checkMeshesMode, s.checkedGroup};
     const bool batched = path != DrawPath::PerTriangle;
@@ -98,7 +168,17 @@ void PointMarkers(EditorContext& ctx, CKestruneModel& model, int index, DrawPath
     glPolygonMode(GL_FRONT, GL_POINT);
     glPolygonMode(GL_BACK, GL_POINT);
     glDisable(GL_TEXTURE_2D);
-    if (path != DrawPath::PerTriangle) {
+    // The turned copy's markers are sent from the copy itself: they stay exactly where the
+    // picking finds them, which the turn in the modelview would miss by a rounding.
+    KeptBuffers* kept = &model == &s.displayModel ? nullptr : KeptFor(s, model, path);
+    if (kept) {
+        // Triangle centres are never mirrored.
+        glPushMatrix();
+        KeptTransform(s, model, mirrorY);
+        if (points) kept->DrawPointMarkers();
+        glPopMatrix();
+        if (triangles) kept->DrawCentreMarkers();
+    } else if (path != DrawPath::PerTriangle) {
         BatchDrawMarkers(model, s.pointState, s.triangleState, points, triangles, mirrorY);
     } else {
         glBegin(GL_POINTS);
@@ -603,8 +683,8 @@ void DrawViewportLayered(EditorContext& ctx, int index, FrameLayers& layers, Lay
             glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
             glClearColor(0.0f, 0.0f, 0.0f, 0.5f);
         }
-        ModelByMode(ctx, model, index, DrawPath::Batched, mirror);
-        PointMarkers(ctx, model, index, DrawPath::Batched, mirror);
+        ModelByMode(ctx, model, index, DrawPath::Kept, mirror);
+        PointMarkers(ctx, model, index, DrawPath::Kept, mirror);
         f.white = true;
         layers.Capture(index, rect, key);
         ++layers.viewsRedrawn;
@@ -643,6 +723,7 @@ void RepaintLayered(EditorContext& ctx) {
                              ModelDigest(s.displayModel) == layers.displayDigest;
     if (!keepDisplay) PrepareDisplayModel(s);
     updateHover(s);
+    SyncKept(s);
 
     const bool usable = layers.Begin();
     if (usable) {
@@ -658,11 +739,12 @@ void RepaintLayered(EditorContext& ctx) {
         } else {
             layoutViewport(s, index);
             ScissorToView(s, index);
-            drawViewport(ctx, index, DrawPath::Batched);
+            drawViewport(ctx, index, DrawPath::Kept);
         }
         glDisable(GL_SCISSOR_TEST);
     }
     if (usable) layers.End();
+    s.keptBuffers->readyForFrame = false;
     if (!keepDisplay) {
         layers.displaySource = f.inputs.display;
         layers.displayDigest = ModelDigest(s.displayModel);
@@ -692,18 +774,32 @@ void repaint(EditorContext& ctx, DrawPath path) {
     s.lastFrameDigest = FrameDigest(ctx);
     PrepareDisplayModel(s);
     updateHover(s);
+    if (path == DrawPath::Kept) SyncKept(s);
     for (int index = TopLeft; index <= BottomRight; ++index) {
         layoutViewport(s, index);
         ScissorToView(s, index);
         drawViewport(ctx, index, path);
         glDisable(GL_SCISSOR_TEST);
     }
+    if (s.keptBuffers) s.keptBuffers->readyForFrame = false;
     // The platform shows the finished image (Qt swaps the buffers after the paint).
 }
 
 int ViewsRedrawnLastFrame(const EditorContext& ctx) {
     const auto& layers = ctx.state.frameLayers;
     return layers ? layers->viewsRedrawn : 4;
+}
+
+void ForgetKeptBuffers(EditorState& state) {
+    if (state.keptBuffers) state.keptBuffers->Forget();
+}
+
+size_t KeptBufferBytes(const EditorContext& ctx) {
+    return ctx.state.keptBuffers ? ctx.state.keptBuffers->Bytes() : 0;
+}
+
+uint64_t KeptBufferBuilds(const EditorContext& ctx) {
+    return ctx.state.keptBuffers ? ctx.state.keptBuffers->Builds() : 0;
 }
 
 size_t KeptLayerBytes(const EditorContext& ctx) {

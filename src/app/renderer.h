@@ -8,8 +8,11 @@
 // markers whose colour changed and what lies on top. Batched: every view drawn in full from
 // vertex-array batches. PerTriangle: one immediate-mode Draw per triangle and glBegin/glEnd
 // markers, the reference the batches are checked against. All three put the same pixels on
-// screen.
-enum class DrawPath { Layered, Batched, PerTriangle };
+// screen. Kept: every view drawn in full from GL buffers kept per model (see kept_buffers.h);
+// the layered path draws its full views this way too. Wireframes are drawn over each unique
+// edge once, so a pixel where two edges cross may differ; without buffer objects, or for a
+// model with transparent triangles, it draws as Batched does.
+enum class DrawPath { Layered, Batched, PerTriangle, Kept };
 
 // One frame of the four views, into the current GL context and framebuffer.
 void repaint(EditorContext& ctx);
@@ -39,3 +42,11 @@ size_t KeptLayerBytes(const EditorContext& ctx);
 // How many of the four views the last layered frame drew in full (the others were copied back
 // from their kept pictures); 4 before the first.
 int ViewsRedrawnLastFrame(const EditorContext& ctx);
+
+// The model's kept GL buffers: dropped when the document is replaced (New, Open, Import) and
+// built again for the next model by the next frame.
+void ForgetKeptBuffers(EditorState& state);
+// Bytes the kept buffers hold (GL buffers and the copies they are compared against), and how
+// many times they were built; 0 before the first frame that drew from them.
+size_t KeptBufferBytes(const EditorContext& ctx);
+uint64_t KeptBufferBuilds(const EditorContext& ctx);

@@ -120,6 +120,8 @@ struct EditorState {
     uint64_t lastFrameDigest = 0;
     // The renderer's kept pictures of the views (offscreen, in the GL context that drew them).
     std::shared_ptr<struct FrameLayers> frameLayers;
+    // The working model's kept GL buffers (in the GL context that drew them).
+    std::shared_ptr<class KeptBuffers> keptBuffers;
 
     const Vec3 colourWhite{1.0f, 1.0f, 1.0f};
     const Vec3 colourGrey{0.7f, 0.7f, 0.7f};
