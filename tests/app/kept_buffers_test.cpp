@@ -5,6 +5,7 @@
 #include <random>
 
 #include "app/document_commands.h"
+#include "app/kept_buffers.h"
 #include "render_fixture.h"
 
 namespace render_test {
@@ -251,6 +252,25 @@ TEST_F(KeptMemory, FreedAndRebuiltOnNewOpenImport) {
     EXPECT_EQ(KeptBufferBytes(ctx), 0u);
     Frame();
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// A context whose GL has no buffer objects to give: the frame is drawn from the batches, the
+// same pixels as before.
+TEST_F(KeptMemory, WithoutBufferObjectsDrawsAsBatches) {
+    AddTriangle(Vec3(-1, -1, 0), Vec3(1, -1, 0.5f), Vec3(0, 1, 1));
+    AddTriangle(Vec3(0, 1, 1), Vec3(1, -1, 0.5f), Vec3(1.5f, 1, 0));
+    state.workingModel.Update_Centers();
+    glClearColor(0.0f, 0.0f, 0.0f, 0.5f);  // the gaps start alike for both
+    ClearSurface();
+    Frame(DrawPath::Batched);
+    Frame(DrawPath::Batched);
+    const std::vector<uint8_t> batched = gl.ReadAll();
+    state.keptBuffers = std::make_shared<KeptBuffers>([](const char*) -> void* { return nullptr; });
+    glClearColor(0.0f, 0.0f, 0.0f, 0.5f);
+    ClearSurface();
+    Frame(DrawPath::Kept);
+    EXPECT_EQ(KeptBufferBuilds(ctx), 0u);
+    EXPECT_TRUE(gl.ReadAll() == batched);
 }
 
 }  // namespace
