@@ -744,17 +744,42 @@ void Renderer::Paint(EditorContext& ctx, DrawPath path) {
         PaintLayered(ctx);
         return;
     }
+    if (path == DrawPath::Kept) {
+        PaintKept(ctx);
+        return;
+    }
     lastDigest = FrameDigest(ctx);
     PrepareDisplayModel(s);
     updateHover(s);
-    KeptBuffers* frameKept = path == DrawPath::Kept ? SyncBuffers(s) : nullptr;
     for (int index = TopLeft; index <= BottomRight; ++index) {
         layoutViewport(s, index);
         ScissorToView(s, index);
-        DrawViewport(ctx, index, path, frameKept);
+        DrawViewport(ctx, index, path);
         glDisable(GL_SCISSOR_TEST);
     }
     // The platform shows the finished image (Qt swaps the buffers after the paint).
+}
+
+void Renderer::PaintKept(EditorContext& ctx) {
+    EditorState& s = ctx.state;
+    const uint64_t working = ModelDigest(s.workingModel);
+    lastDigest = FrameDigestFrom(ctx, working);
+    // A pan or zoom changes neither the working model nor the turn: the turned copy stays, unless
+    // something else touched it since the last frame.
+    const uint64_t source = ComputeLayerInputs(ctx, working).display;
+    if (source != displaySource || ModelDigest(s.displayModel) != displayDigest) {
+        PrepareDisplayModel(s);
+        displaySource = source;
+        displayDigest = ModelDigest(s.displayModel);
+    }
+    updateHover(s);
+    KeptBuffers* frameKept = SyncBuffers(s, working);
+    for (int index = TopLeft; index <= BottomRight; ++index) {
+        layoutViewport(s, index);
+        ScissorToView(s, index);
+        DrawViewport(ctx, index, DrawPath::Kept, frameKept);
+        glDisable(GL_SCISSOR_TEST);
+    }
 }
 
 void Renderer::PaintLayered(EditorContext& ctx) {
@@ -772,7 +797,7 @@ void Renderer::PaintLayered(EditorContext& ctx) {
                              ModelDigest(s.displayModel) == kept.displayDigest;
     if (!keepDisplay) PrepareDisplayModel(s);
     updateHover(s);
-    KeptBuffers* frameKept = SyncBuffers(s);
+    KeptBuffers* frameKept = SyncBuffers(s, working);
 
     const bool usable = kept.Begin();
     if (usable) {
@@ -800,21 +825,28 @@ void Renderer::PaintLayered(EditorContext& ctx) {
     }
 }
 
-KeptBuffers* Renderer::SyncBuffers(const EditorState& s) {
+KeptBuffers* Renderer::SyncBuffers(const EditorState& s, uint64_t working) {
     if (!buffers) buffers = std::make_unique<KeptBuffers>(resolveGl);
     // A replaced document's buffers go before the next model's are built.
     if (s.documentGeneration != buffersGeneration) {
         buffers->Release();
         buffersGeneration = s.documentGeneration;
+        buffersInputs = 0;
     }
-    const bool ready = buffers->Sync(s.workingModel, s.pointState, s.triangleState,
+    // A turn, pan or zoom leaves the model and its states as they were: nothing to compare.
+    const uint64_t inputs = KeptInputsDigest(s, working);
+    if (inputs != buffersInputs) {
+        buffersReady = buffers->Sync(s.workingModel, s.pointState, s.triangleState,
                                      s.checkMeshesMode, s.checkedGroup);
-    return ready ? buffers.get() : nullptr;
+        buffersInputs = inputs;
+    }
+    return buffersReady ? buffers.get() : nullptr;
 }
 
 void Renderer::ResolveGlWith(GlProcResolver resolve) {
     resolveGl = resolve;
     buffers.reset();
+    buffersInputs = 0;
 }
 
 size_t Renderer::KeptBufferBytes(const EditorState& s) const {

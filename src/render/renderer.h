@@ -55,12 +55,18 @@ class Renderer {
 
   private:
     void PaintLayered(EditorContext& ctx);
-    // Brings the kept buffers up to date for this frame: null when it draws without them.
-    KeptBuffers* SyncBuffers(const EditorState& s);
+    void PaintKept(EditorContext& ctx);
+    // Brings the kept buffers up to date for this frame (`working`: the working model's digest):
+    // null when it draws without them.
+    KeptBuffers* SyncBuffers(const EditorState& s, uint64_t working);
 
     std::unique_ptr<FrameLayers> layers;
     uint64_t lastDigest = 0;
     std::unique_ptr<KeptBuffers> buffers;
     GlProcResolver resolveGl = DefaultGlProc;
     uint64_t buffersGeneration = 0;  // the document they were built for
+    uint64_t buffersInputs = 0;      // what they were last brought up to date with; 0: nothing
+    bool buffersReady = false;       // whether that frame could draw from them
+    // The turned copy of the last kept frame: what it was made from and its own digest.
+    uint64_t displaySource = 0, displayDigest = 0;
 };
