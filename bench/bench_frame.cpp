@@ -10,6 +10,11 @@
 // changes), and a frame after an edit of the model, which redraws every view's kept picture. The
 // memory the kept pictures take is printed too.
 //
+// Kept buffers, side by side in one run: today's full frame (every view from vertex-array
+// batches) against the same frame drawn from the kept GL buffers, after no change, after a drag
+// of 1% and of 50% of the points, and after a turn of the bottom-right view; with the bytes the
+// kept buffers hold against the model's own.
+//
 // Run in a Release build with LIBGL_ALWAYS_SOFTWARE=1 (scripts/bench.sh does both).
 
 #include <GL/gl.h>
@@ -22,6 +27,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -410,6 +416,103 @@ void BM_Step(benchmark::State& st, int triangles, Step step, bool layered) {
     st.counters["triangles"] = triangles;
 }
 
+// One change, then a full frame drawn from batches or from the kept buffers.
+enum class Change { None, Drag1, Drag50, Turn };
+const char* Name(Change c) {
+    switch (c) {
+        case Change::None:
+            return "full";
+        case Change::Drag1:
+            return "drag1";
+        case Change::Drag50:
+            return "drag50";
+        case Change::Turn:
+            return "turn";
+    }
+    return "";
+}
+struct KeptKey {
+    int triangles;
+    Change change;
+    bool kept;
+    bool operator<(const KeptKey& o) const {
+        return std::tie(triangles, change, kept) < std::tie(o.triangles, o.change, o.kept);
+    }
+};
+std::map<KeptKey, double> g_keptSeconds;  // CPU seconds per frame, every thread of the process
+std::map<int, std::pair<size_t, size_t>> g_keptMemory;  // kept buffers, model
+
+// CPU time of the whole process, the rasteriser's threads included: on a shared machine the
+// wall clock measures the neighbours as much as the frame.
+double ProcessSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+void BM_Kept(benchmark::State& st, int triangles, Change change, bool kept) {
+    if (!Canvas().ok()) {
+        st.SkipWithError("no headless GL context");
+        return;
+    }
+    auto& slot = Editors()[{triangles, Modes::Default}];
+    if (!slot) slot = MakeEditor(triangles, Modes::Default);
+    Editor& e = *slot;
+    EditorState& s = e.state;
+    EditorContext& ctx = e.win.Context();
+    const DrawPath path = kept ? DrawPath::Kept : DrawPath::Batched;
+    // A selection is a band of rows of the grid: a contiguous range of points.
+    const size_t moved = change == Change::Drag1    ? s.workingModel.points.size() / 100
+                         : change == Change::Drag50 ? s.workingModel.points.size() / 2
+                                                    : 0;
+    e.win.Frames().Paint(ctx, path);  // the buffers built before timing
+    glFinish();
+    double total = 0.0;
+    int64_t frames = 0;
+    for (auto _ : st) {
+        const float step = frames % 2 == 1 ? -0.01f : 0.01f;
+        for (size_t k = 0; k < moved; ++k) s.workingModel.points[k].position.z += step;
+        if (change == Change::Turn) s.displayRotation.y += step * 100.0f;
+        const double start = ProcessSeconds();
+        e.win.Frames().Paint(ctx, path);
+        glFinish();
+        total += ProcessSeconds() - start;
+        ++frames;
+    }
+    g_keptSeconds[{triangles, change, kept}] = total / static_cast<double>(frames);
+    if (kept) {
+        const CKestruneModel& m = s.workingModel;
+        g_keptMemory[triangles] = {e.win.Frames().KeptBufferBytes(s),
+                                   m.points.capacity() * sizeof(MeshPoint) +
+                                       m.triangles.capacity() * sizeof(MeshTriangle)};
+    }
+    st.counters["triangles"] = triangles;
+}
+
+void PrintKeptSummary() {
+    std::printf(
+        "\nFull frames from batches (today) and from kept buffers (CPU ms per frame, all threads)\n");
+    std::printf("%-9s %-10s %12s %12s %10s\n", "triangles", "frame", "today", "kept",
+                "speed-up");
+    for (int triangles : {100000, 1000000}) {
+        for (Change change : {Change::None, Change::Drag1, Change::Drag50, Change::Turn}) {
+            auto get = [&](bool kept) {
+                auto it = g_keptSeconds.find({triangles, change, kept});
+                return it == g_keptSeconds.end() ? 0.0 : it->second * 1000.0;
+            };
+            const double today = get(false), kept = get(true);
+            if (today == 0.0 && kept == 0.0) continue;
+            std::printf("%-9d %-10s %12.1f %12.1f %9.2fx\n", triangles, Name(change), today, kept,
+                        kept > 0 ? today / kept : 0.0);
+        }
+        const auto [keptBytes, modelBytes] = g_keptMemory[triangles];
+        if (modelBytes > 0)
+            std::printf("%-9d kept buffers %.1f MB, model %.1f MB: %.2fx\n", triangles,
+                        keptBytes / (1024.0 * 1024.0), modelBytes / (1024.0 * 1024.0),
+                        static_cast<double>(keptBytes) / static_cast<double>(modelBytes));
+    }
+}
+
 void PrintSummary() {
     std::printf("\nFrame of four views at %dx%d (ms per frame)\n", kWidth, kHeight);
     std::printf("%-9s %-8s %12s %12s %10s %10s %10s %14s %14s\n", "triangles", "modes",
@@ -477,8 +580,20 @@ int main(int argc, char** argv) {
                     ->Unit(benchmark::kMillisecond)
                     ->UseRealTime();
             }
+    for (int triangles : {100000, 1000000})
+        for (Change change : {Change::None, Change::Drag1, Change::Drag50, Change::Turn})
+            for (bool kept : {false, true}) {
+                const std::string name = std::string("Kept/") + Name(change) + "/" +
+                                         (kept ? "kept" : "today") + "/" +
+                                         std::to_string(triangles);
+                benchmark::RegisterBenchmark(name.c_str(), BM_Kept, triangles, change, kept)
+                    ->Iterations(triangles >= 1000000 ? 3 : 6)
+                    ->Unit(benchmark::kMillisecond)
+                    ->UseRealTime();
+            }
     benchmark::RunSpecifiedBenchmarks();
     PrintSummary();
+    PrintKeptSummary();
     Editors().clear();
     benchmark::Shutdown();
     return 0;

@@ -78,6 +78,7 @@ std::vector<std::string> ReplaceDocument(EditorContext& ctx, formats::ImportedMo
     std::vector<std::string> notes = AdoptTextures(ctx, incoming);
     s.workingModel = std::move(incoming.model);
     s.displayModel.Copy_From(s.workingModel);
+    ++s.documentGeneration;  // the renderer drops the old model's kept buffers
 
     // Elements of the next document start Normal, not with the old states, and corners picked
     // in the old document make no triangle in the next one.

@@ -115,6 +115,9 @@ struct EditorState {
     uint64_t nextRevision = 1;
     std::string osName;
     int32_t statusBarHeight = 17;
+    // Counts document replacements (New, Open, Import, ...): what the renderer kept for the old
+    // model is dropped when this changes.
+    uint64_t documentGeneration = 0;
 
     const Vec3 colourWhite{1.0f, 1.0f, 1.0f};
     const Vec3 colourGrey{0.7f, 0.7f, 0.7f};

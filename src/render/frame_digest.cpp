@@ -131,6 +131,21 @@ uint64_t FrameDigest(const EditorContext& ctx) {
     return FrameDigestFrom(ctx, ModelDigest(ctx.state.workingModel));
 }
 
+uint64_t KeptInputsDigest(const EditorState& s, uint64_t workingDigest) {
+    Digest d;
+    d.Value(workingDigest);
+    const CKestruneModel& m = s.workingModel;
+    const size_t points = std::min(m.points.size(), s.pointState.size());
+    const size_t triangles = std::min(m.triangles.size(), s.triangleState.size());
+    d.Value(points);
+    d.Bytes(s.pointState.data(), points * sizeof(int32_t));
+    d.Value(triangles);
+    d.Bytes(s.triangleState.data(), triangles * sizeof(int32_t));
+    d.Value(s.checkMeshesMode);
+    d.Value(s.checkedGroup);
+    return d.Result();
+}
+
 LayerInputs ComputeLayerInputs(const EditorContext& ctx, uint64_t workingDigest) {
     const EditorState& s = ctx.state;
     Digest d;

@@ -12,6 +12,9 @@ uint64_t ModelDigest(const CKestruneModel& model);
 // selection rectangle and the texture table.
 uint64_t FrameDigestFrom(const EditorContext& ctx, uint64_t workingDigest);
 uint64_t FrameDigest(const EditorContext& ctx);
+// Everything the kept GL buffers are built from: the working model (given by its digest), the
+// states of its points and triangles and the Check Meshes filter.
+uint64_t KeptInputsDigest(const EditorState& s, uint64_t workingDigest);
 
 // What every view's kept picture depends on, computed once per frame.
 struct LayerInputs {

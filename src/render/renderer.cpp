@@ -10,6 +10,7 @@
 #include "render/batched_draw.h"
 #include "render/frame_digest.h"
 #include "render/frame_layers.h"
+#include "render/kept_buffers.h"
 #include "render/viewports.h"
 #include "edit/selection.h"
 #include "engine/model_draw.h"
@@ -44,9 +45,71 @@ void DrawEachTriangle(EditorContext& ctx, const CKestruneModel& model, const Tri
     }
 }
 
-void ModelByMode(EditorContext& ctx, CKestruneModel& model, int index, DrawPath path,
-                 bool mirrorY) {
+// The kept buffers this frame may draw `model` from: the working model's, which show the turned
+// copy through the modelview; null when the frame has none or the model is another.
+KeptBuffers* KeptFor(KeptBuffers* frameKept, const EditorState& s, const CKestruneModel& model,
+                     DrawPath path) {
+    if (path != DrawPath::Kept || !frameKept) return nullptr;
+    return &model == &s.workingModel || &model == &s.displayModel ? frameKept : nullptr;
+}
+
+// The turned copy drawn from the working model: its turns about the pivot, as the copy makes
+// them (Rotate_Z, then Rotate_X), in the modelview. The picking still uses the copy itself.
+void KeptTransform(const EditorState& s, const CKestruneModel& model, bool mirrorY) {
+    if (&model == &s.displayModel) {
+        const Vec3& p = s.workingModel.pivot;
+        glTranslatef(p.x, p.y, p.z);
+        glRotatef(s.displayRotation.x, 1.0f, 0.0f, 0.0f);
+        glRotatef(s.displayRotation.y, 0.0f, 0.0f, 1.0f);
+        glTranslatef(-p.x, -p.y, -p.z);
+    }
+    if (mirrorY) glScalef(1.0f, -1.0f, 1.0f);
+}
+
+void KeptModelByMode(EditorContext& ctx, KeptBuffers& kept, const CKestruneModel& model,
+                     int index, bool mirrorY) {
     EditorState& s = ctx.state;
+    const ViewportState& v = s.viewports[index];
+    glPushMatrix();
+    KeptTransform(s, model, mirrorY);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    auto colour = [](const Vec3& c) { glColor4f(c.x, c.y, c.z, 1.0f); };
+    if (v.renderMode == Flat || ctx.engine.Texture_Count() == 0) {
+        // White front faces, grey back faces, then each edge once in black over both.
+        glDisable(GL_TEXTURE_2D);
+        glEnable(GL_CULL_FACE);
+        glCullFace(GL_BACK);
+        colour(s.colourWhite);
+        kept.DrawFaces();
+        glCullFace(GL_FRONT);
+        colour(s.colourGrey);
+        kept.DrawFaces();
+        glDisable(GL_CULL_FACE);
+        glCullFace(GL_BACK);
+        colour(s.colourBlack);
+        kept.DrawEdges();
+    } else if (v.renderMode == Texture) {
+        colour(s.colourWhite);
+        kept.DrawTextured(ctx.engine);
+    } else {
+        glDisable(GL_TEXTURE_2D);
+        colour(s.colourWhite);
+        kept.DrawEdges();
+    }
+    glEnable(GL_TEXTURE_2D);
+    glDisable(GL_BLEND);
+    glPopMatrix();
+}
+
+void ModelByMode(EditorContext& ctx, CKestruneModel& model, int index, DrawPath path,
+                 bool mirrorY, KeptBuffers* frameKept = nullptr) {
+    EditorState& s = ctx.state;
+    if (KeptBuffers* kept = KeptFor(frameKept, s, model, path)) {
+        KeptModelByMode(ctx, *kept, model, index, mirrorY);
+        return;
+    }
     const ViewportState& v = s.viewports[index];
     const TriangleFilter filter{s.triangleState, s.checkMeshesMode, s.checkedGroup};
     const bool batched = path != DrawPath::PerTriangle;
@@ -90,7 +153,7 @@ void ModelByMode(EditorContext& ctx, CKestruneModel& model, int index, DrawPath 
 }
 
 void PointMarkers(EditorContext& ctx, CKestruneModel& model, int index, DrawPath path,
-                  bool mirrorY) {
+                  bool mirrorY, KeptBuffers* frameKept = nullptr) {
     EditorState& s = ctx.state;
     const ViewportState& v = s.viewports[index];
     const bool points = v.showPoints == 1 && s.checkMeshesMode == 0;
@@ -100,7 +163,18 @@ void PointMarkers(EditorContext& ctx, CKestruneModel& model, int index, DrawPath
     glPolygonMode(GL_FRONT, GL_POINT);
     glPolygonMode(GL_BACK, GL_POINT);
     glDisable(GL_TEXTURE_2D);
-    if (path != DrawPath::PerTriangle) {
+    // The turned copy's markers are sent from the copy itself: they stay exactly where the
+    // picking finds them, which the turn in the modelview would miss by a rounding.
+    KeptBuffers* kept =
+        &model == &s.displayModel ? nullptr : KeptFor(frameKept, s, model, path);
+    if (kept) {
+        // Triangle centres are never mirrored.
+        glPushMatrix();
+        KeptTransform(s, model, mirrorY);
+        if (points) kept->DrawPointMarkers();
+        glPopMatrix();
+        if (triangles) kept->DrawCentreMarkers();
+    } else if (path != DrawPath::PerTriangle) {
         BatchDrawMarkers(model, s.pointState, s.triangleState, points, triangles, mirrorY);
     } else {
         glBegin(GL_POINTS);
@@ -566,7 +640,8 @@ void LayoutKeptViewport(EditorState& s, int index) {
     glLoadIdentity();
 }
 
-void DrawViewportLayered(EditorContext& ctx, int index, FrameLayers& layers, LayeredFrame& f) {
+void DrawViewportLayered(EditorContext& ctx, int index, FrameLayers& layers, LayeredFrame& f,
+                         KeptBuffers* frameKept) {
     EditorState& s = ctx.state;
     const ViewportState& v = s.viewports[index];
     const ViewRect rect = CanvasRectangle(s, index);
@@ -605,8 +680,8 @@ void DrawViewportLayered(EditorContext& ctx, int index, FrameLayers& layers, Lay
             glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
             glClearColor(0.0f, 0.0f, 0.0f, 0.5f);
         }
-        ModelByMode(ctx, model, index, DrawPath::Batched, mirror);
-        PointMarkers(ctx, model, index, DrawPath::Batched, mirror);
+        ModelByMode(ctx, model, index, DrawPath::Kept, mirror, frameKept);
+        PointMarkers(ctx, model, index, DrawPath::Kept, mirror, frameKept);
         f.white = true;
         layers.Capture(index, rect, key);
         ++layers.viewsRedrawn;
@@ -631,7 +706,8 @@ void PrepareDisplayModel(EditorState& s) {
     s.displayModel.Update_Centers();
 }
 
-void DrawViewport(EditorContext& ctx, int index, DrawPath path) {
+void DrawViewport(EditorContext& ctx, int index, DrawPath path,
+                  KeptBuffers* frameKept = nullptr) {
     EditorState& s = ctx.state;
     const ViewportState& v = s.viewports[index];
     if (index == TopLeft && s.editTextureMode != 0) {
@@ -639,8 +715,8 @@ void DrawViewport(EditorContext& ctx, int index, DrawPath path) {
     } else if (index == BottomRight) {
         glLoadIdentity();
         ApplyCamera(v);
-        ModelByMode(ctx, s.displayModel, index, path, false);
-        PointMarkers(ctx, s.displayModel, index, path, false);
+        ModelByMode(ctx, s.displayModel, index, path, false, frameKept);
+        PointMarkers(ctx, s.displayModel, index, path, false, frameKept);
         if (s.rectSelecting == 1) DrawSelectionRectangle(s);
     } else {
         ApplyCamera(v);
@@ -649,8 +725,8 @@ void DrawViewport(EditorContext& ctx, int index, DrawPath path) {
         const bool mirror = index == BottomLeft;
         const bool mirrorModel = mirror && path == DrawPath::PerTriangle;
         if (mirrorModel) NegatePointY(s.workingModel);
-        ModelByMode(ctx, s.workingModel, index, path, mirror && !mirrorModel);
-        PointMarkers(ctx, s.workingModel, index, path, mirror && !mirrorModel);
+        ModelByMode(ctx, s.workingModel, index, path, mirror && !mirrorModel, frameKept);
+        PointMarkers(ctx, s.workingModel, index, path, mirror && !mirrorModel, frameKept);
         if (mirrorModel) NegatePointY(s.workingModel);
     }
     DrawAxisLabels(s, index);
@@ -668,6 +744,10 @@ void Renderer::Paint(EditorContext& ctx, DrawPath path) {
         PaintLayered(ctx);
         return;
     }
+    if (path == DrawPath::Kept) {
+        PaintKept(ctx);
+        return;
+    }
     lastDigest = FrameDigest(ctx);
     PrepareDisplayModel(s);
     updateHover(s);
@@ -678,6 +758,28 @@ void Renderer::Paint(EditorContext& ctx, DrawPath path) {
         glDisable(GL_SCISSOR_TEST);
     }
     // The platform shows the finished image (Qt swaps the buffers after the paint).
+}
+
+void Renderer::PaintKept(EditorContext& ctx) {
+    EditorState& s = ctx.state;
+    const uint64_t working = ModelDigest(s.workingModel);
+    lastDigest = FrameDigestFrom(ctx, working);
+    // A pan or zoom changes neither the working model nor the turn: the turned copy stays, unless
+    // something else touched it since the last frame.
+    const uint64_t source = ComputeLayerInputs(ctx, working).display;
+    if (source != displaySource || ModelDigest(s.displayModel) != displayDigest) {
+        PrepareDisplayModel(s);
+        displaySource = source;
+        displayDigest = ModelDigest(s.displayModel);
+    }
+    updateHover(s);
+    KeptBuffers* frameKept = SyncBuffers(s, working);
+    for (int index = TopLeft; index <= BottomRight; ++index) {
+        layoutViewport(s, index);
+        ScissorToView(s, index);
+        DrawViewport(ctx, index, DrawPath::Kept, frameKept);
+        glDisable(GL_SCISSOR_TEST);
+    }
 }
 
 void Renderer::PaintLayered(EditorContext& ctx) {
@@ -695,6 +797,7 @@ void Renderer::PaintLayered(EditorContext& ctx) {
                              ModelDigest(s.displayModel) == kept.displayDigest;
     if (!keepDisplay) PrepareDisplayModel(s);
     updateHover(s);
+    KeptBuffers* frameKept = SyncBuffers(s, working);
 
     const bool usable = kept.Begin();
     if (usable) {
@@ -706,11 +809,11 @@ void Renderer::PaintLayered(EditorContext& ctx) {
     kept.viewsRedrawn = usable ? 0 : 4;
     for (int index = TopLeft; index <= BottomRight; ++index) {
         if (usable) {
-            DrawViewportLayered(ctx, index, kept, f);
+            DrawViewportLayered(ctx, index, kept, f, frameKept);
         } else {
             layoutViewport(s, index);
             ScissorToView(s, index);
-            DrawViewport(ctx, index, DrawPath::Batched);
+            DrawViewport(ctx, index, DrawPath::Kept, frameKept);
         }
         glDisable(GL_SCISSOR_TEST);
     }
@@ -721,6 +824,37 @@ void Renderer::PaintLayered(EditorContext& ctx) {
         kept.displayValid = true;
     }
 }
+
+KeptBuffers* Renderer::SyncBuffers(const EditorState& s, uint64_t working) {
+    if (!buffers) buffers = std::make_unique<KeptBuffers>(resolveGl);
+    // A replaced document's buffers go before the next model's are built.
+    if (s.documentGeneration != buffersGeneration) {
+        buffers->Release();
+        buffersGeneration = s.documentGeneration;
+        buffersInputs = 0;
+    }
+    // A turn, pan or zoom leaves the model and its states as they were: nothing to compare.
+    const uint64_t inputs = KeptInputsDigest(s, working);
+    if (inputs != buffersInputs) {
+        buffersReady = buffers->Sync(s.workingModel, s.pointState, s.triangleState,
+                                     s.checkMeshesMode, s.checkedGroup);
+        buffersInputs = inputs;
+    }
+    return buffersReady ? buffers.get() : nullptr;
+}
+
+void Renderer::ResolveGlWith(GlProcResolver resolve) {
+    resolveGl = resolve;
+    buffers.reset();
+    buffersInputs = 0;
+}
+
+size_t Renderer::KeptBufferBytes(const EditorState& s) const {
+    if (!buffers || s.documentGeneration != buffersGeneration) return 0;
+    return buffers->Bytes();
+}
+
+uint64_t Renderer::KeptBufferBuilds() const { return buffers ? buffers->Builds() : 0; }
 
 bool Renderer::FrameWouldChange(const EditorContext& ctx) const {
     return lastDigest == 0 || FrameDigest(ctx) != lastDigest;

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "edit/editor_context.h"
+#include "render/kept_buffers.h"
 
 struct FrameLayers;
 
@@ -14,8 +15,11 @@ struct FrameLayers;
 // markers whose colour changed and what lies on top. Batched: every view drawn in full from
 // vertex-array batches. PerTriangle: one immediate-mode Draw per triangle and glBegin/glEnd
 // markers, the reference the batches are checked against. All three put the same pixels on
-// screen.
-enum class DrawPath { Layered, Batched, PerTriangle };
+// screen. Kept: every view drawn in full from GL buffers kept per model (see kept_buffers.h);
+// the layered path draws its full views this way too. Wireframes are drawn over each unique
+// edge once, so a pixel where two edges cross may differ; without buffer objects, or for a
+// model with transparent triangles, it draws as Batched does.
+enum class DrawPath { Layered, Batched, PerTriangle, Kept };
 
 // Draws frames of the four views and keeps what the next frame can reuse: the views' pictures
 // (in the GL context that drew them) and the digest of what the last frame was drawn from.
@@ -41,10 +45,28 @@ class Renderer {
     // How many of the four views the last layered frame drew in full (the others were copied
     // back from their kept pictures); 4 before the first.
     int ViewsRedrawnLastFrame() const;
+    // Bytes the current document's kept GL buffers hold (0 before its first frame), and how
+    // many times they were built; a replaced document's buffers are freed by the next frame.
+    size_t KeptBufferBytes(const EditorState& s) const;
+    uint64_t KeptBufferBuilds() const;
+    // Where the kept buffers look up GL functions beyond 1.1; a test stands in a GL without
+    // buffer objects. Call with the context current.
+    void ResolveGlWith(GlProcResolver resolve);
 
   private:
     void PaintLayered(EditorContext& ctx);
+    void PaintKept(EditorContext& ctx);
+    // Brings the kept buffers up to date for this frame (`working`: the working model's digest):
+    // null when it draws without them.
+    KeptBuffers* SyncBuffers(const EditorState& s, uint64_t working);
 
     std::unique_ptr<FrameLayers> layers;
     uint64_t lastDigest = 0;
+    std::unique_ptr<KeptBuffers> buffers;
+    GlProcResolver resolveGl = DefaultGlProc;
+    uint64_t buffersGeneration = 0;  // the document they were built for
+    uint64_t buffersInputs = 0;      // what they were last brought up to date with; 0: nothing
+    bool buffersReady = false;       // whether that frame could draw from them
+    // The turned copy of the last kept frame: what it was made from and its own digest.
+    uint64_t displaySource = 0, displayDigest = 0;
 };

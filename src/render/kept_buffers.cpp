@@ -1,0 +1,498 @@
+#include "render/kept_buffers.h"
+
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <type_traits>
+#include <unordered_map>
+
+#include "engine/kestrune_window.h"
+
+// From libGL; declared here so the X11 headers stay out of this layer.
+extern "C" void (*glXGetProcAddressARB(const GLubyte* name))();
+
+void* DefaultGlProc(const char* name) {
+    return reinterpret_cast<void*>(glXGetProcAddressARB(reinterpret_cast<const GLubyte*>(name)));
+}
+
+struct KeptBuffers::Functions {
+    PFNGLGENBUFFERSPROC GenBuffers = nullptr;
+    PFNGLDELETEBUFFERSPROC DeleteBuffers = nullptr;
+    PFNGLBINDBUFFERPROC BindBuffer = nullptr;
+    PFNGLBUFFERDATAPROC BufferData = nullptr;
+    PFNGLBUFFERSUBDATAPROC BufferSubData = nullptr;
+};
+
+namespace {
+
+inline uint8_t ClassOf(const std::vector<int32_t>& states, size_t k) {
+    const int32_t s = k < states.size() ? states[k] : 0;
+    return s == 0 ? 0 : s == 4 ? 2 : 1;
+}
+
+inline bool CornersInRange(const MeshTriangle& t, size_t pointCount) {
+    for (int k = 0; k < 3; ++k)
+        if (t.point_index[k] < 0 || static_cast<size_t>(t.point_index[k]) >= pointCount)
+            return false;
+    return true;
+}
+
+inline bool SameBits(const Vec3& a, const Vec3& b) { return std::memcmp(&a, &b, sizeof(Vec3)) == 0; }
+
+inline uint32_t Bits(float f) {
+    uint32_t u;
+    std::memcpy(&u, &f, sizeof u);
+    return u;
+}
+
+// Everything the vertex layout and index lists depend on but the states: corners, uvs,
+// textures, groups, transparency and the number of points.
+uint64_t TopologyDigest(const CKestruneModel& m) {
+    uint64_t h = 0x9E3779B97F4A7C15ull ^ m.points.size();
+    auto mix = [&h](uint32_t w) { h = (h ^ w) * 0x100000001B3ull; };
+    for (const MeshTriangle& t : m.triangles) {
+        for (int k = 0; k < 3; ++k) {
+            mix(static_cast<uint32_t>(t.point_index[k]));
+            mix(Bits(t.uv[k].x));
+            mix(Bits(t.uv[k].y));
+        }
+        mix(static_cast<uint32_t>(t.texture));
+        mix(static_cast<uint32_t>(t.group));
+        mix(Bits(t.transparency));
+    }
+    return h;
+}
+
+constexpr uint8_t kMarkerColour[3][4] = {{0, 255, 255, 255}, {255, 0, 0, 255}, {0, 0, 0, 0}};
+
+template <typename T>
+void Free(std::vector<T>& v) {
+    std::vector<T>().swap(v);
+}
+
+}  // namespace
+
+KeptBuffers::KeptBuffers(GlProcResolver r) : resolve(r), gl(new Functions) {}
+
+KeptBuffers::~KeptBuffers() {
+    // Without a current context the deletes do nothing; the context's end frees the buffers.
+    Release();
+    delete gl;
+}
+
+bool KeptBuffers::CanKeep(const CKestruneModel& model) {
+    for (const MeshTriangle& t : model.triangles)
+        if (t.transparency != 0.0f) return false;
+    return true;
+}
+
+bool KeptBuffers::Supported() {
+    if (checked) return supported;
+    checked = true;
+    const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    int major = 0, minor = 0;
+    bool core = version && std::sscanf(version, "%d.%d", &major, &minor) == 2 &&
+                (major > 1 || (major == 1 && minor >= 5));
+    const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+    const bool arb =
+        extensions && std::strstr(extensions, "GL_ARB_vertex_buffer_object") != nullptr;
+    if (!core && !arb) return supported = false;
+    auto load = [&](auto& fn, const char* name, const char* arbName) {
+        void* p = core ? resolve(name) : nullptr;
+        if (!p) p = resolve(arbName);
+        fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(p);
+        return p != nullptr;
+    };
+    supported = load(gl->GenBuffers, "glGenBuffers", "glGenBuffersARB") &&
+                load(gl->DeleteBuffers, "glDeleteBuffers", "glDeleteBuffersARB") &&
+                load(gl->BindBuffer, "glBindBuffer", "glBindBufferARB") &&
+                load(gl->BufferData, "glBufferData", "glBufferDataARB") &&
+                load(gl->BufferSubData, "glBufferSubData", "glBufferSubDataARB");
+    return supported;
+}
+
+void KeptBuffers::Release() {
+    if (supported) {
+        for (unsigned* b : {&positions, &uvs, &corners, &edges, &centres,
+                            &pointColours, &centreColours})
+            if (*b) gl->DeleteBuffers(1, b);
+    }
+    positions = uvs = corners = edges = centres = pointColours = centreColours = 0;
+    built = false;
+    Forget();
+}
+
+void KeptBuffers::Forget() {
+    built = false;
+    Free(sentPositions);
+    Free(extraPoint);
+    Free(cornerVertex);
+    Free(sentCentres);
+    Free(pointClass);
+    Free(triangleClass);
+    Free(runs);
+    cornerCount = edgeCount = 0;
+}
+
+size_t KeptBuffers::Bytes() const {
+    const size_t vertices = pointCount + extraCount;
+    const size_t gpuBytes = built ? vertices * (sizeof(Vec3) + 2 * sizeof(float)) +
+                                        (cornerCount + 2 * size_t{edgeCount}) * sizeof(uint32_t) +
+                                        triangleCount * (sizeof(Vec3) + 4) + pointCount * 4
+                                  : 0;
+    return gpuBytes + sentPositions.capacity() * sizeof(Vec3) +
+           extraPoint.capacity() * sizeof(uint32_t) + cornerVertex.capacity() * sizeof(uint32_t) +
+           sentCentres.capacity() * sizeof(Vec3) + pointClass.capacity() +
+           triangleClass.capacity() + runs.capacity() * sizeof(Run);
+}
+
+void KeptBuffers::Replace(unsigned& buffer, unsigned target, size_t bytes, const void* data) {
+    if (!buffer) gl->GenBuffers(1, &buffer);
+    gl->BindBuffer(target, buffer);
+    gl->BufferData(target, static_cast<GLsizeiptr>(bytes), data, GL_STATIC_DRAW);
+    gl->BindBuffer(target, 0);
+    sentLastSync += bytes;
+}
+
+void KeptBuffers::Upload(unsigned buffer, size_t offset, size_t bytes, const void* data) {
+    if (bytes == 0) return;
+    gl->BindBuffer(GL_ARRAY_BUFFER, buffer);
+    gl->BufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(offset),
+                      static_cast<GLsizeiptr>(bytes), data);
+    gl->BindBuffer(GL_ARRAY_BUFFER, 0);
+    sentLastSync += bytes;
+}
+
+bool KeptBuffers::Sync(const CKestruneModel& model, const std::vector<int32_t>& pointStates,
+                       const std::vector<int32_t>& triangleStates, int32_t checkMeshesMode,
+                       int32_t checkedGroup) {
+    sentLastSync = 0;
+    if (!Supported()) return false;
+    if (!CanKeep(model)) {
+        Release();
+        return false;
+    }
+    const uint64_t digest = TopologyDigest(model);
+    if (!built || digest != topology || model.points.size() != pointCount ||
+        model.triangles.size() != triangleCount) {
+        Release();
+        topology = digest;
+        filterMode = checkMeshesMode;
+        filterGroup = checkedGroup;
+        pointClass.resize(model.points.size());
+        triangleClass.resize(model.triangles.size());
+        for (size_t k = 0; k < pointClass.size(); ++k) pointClass[k] = ClassOf(pointStates, k);
+        for (size_t k = 0; k < triangleClass.size(); ++k)
+            triangleClass[k] = ClassOf(triangleStates, k);
+        Build(model);
+        return true;
+    }
+    SyncPositions(model);
+    SyncCentres(model);
+    bool hiddenChanged = false;
+    {
+        // Marker colours, and whether a triangle was hidden or shown (the index lists change).
+        auto sync = [&](std::vector<uint8_t>& kept, const std::vector<int32_t>& states,
+                        unsigned buffer, bool triangles) {
+            size_t lo = kept.size(), hi = 0;
+            for (size_t k = 0; k < kept.size(); ++k) {
+                const uint8_t now = ClassOf(states, k);
+                if (now == kept[k]) continue;
+                if (triangles && (now == 2 || kept[k] == 2)) hiddenChanged = true;
+                kept[k] = now;
+                lo = std::min(lo, k);
+                hi = k + 1;
+            }
+            if (lo >= hi) return;
+            std::vector<uint8_t> colours((hi - lo) * 4);
+            for (size_t k = lo; k < hi; ++k)
+                std::memcpy(&colours[(k - lo) * 4], kMarkerColour[kept[k]], 4);
+            Upload(buffer, lo * 4, colours.size(), colours.data());
+        };
+        sync(pointClass, pointStates, pointColours, false);
+        sync(triangleClass, triangleStates, centreColours, true);
+    }
+    if (hiddenChanged || checkMeshesMode != filterMode || checkedGroup != filterGroup) {
+        filterMode = checkMeshesMode;
+        filterGroup = checkedGroup;
+        BuildIndices(model);
+    }
+    return true;
+}
+
+void KeptBuffers::Build(const CKestruneModel& model) {
+    const size_t np = model.points.size(), nt = model.triangles.size();
+    pointCount = np;
+    triangleCount = nt;
+    ++builds;
+
+    // Textured vertices: point p is vertex p with the uv of its first corner; a corner with
+    // another uv shares the extra vertex of p that has it, or makes one.
+    std::vector<float> uv(np * 2, 0.0f);
+    std::vector<uint8_t> seen(np, 0);
+    std::vector<int32_t> firstExtra(np, -1), nextExtra;
+    cornerVertex.assign(nt * 3, 0);
+    for (size_t i = 0; i < nt; ++i) {
+        const MeshTriangle& t = model.triangles[i];
+        if (!CornersInRange(t, np)) continue;
+        for (int k = 0; k < 3; ++k) {
+            const uint32_t p = static_cast<uint32_t>(t.point_index[k]);
+            const float u = t.uv[k].x, v = t.uv[k].y;
+            auto same = [&](size_t vertex) {
+                return Bits(uv[vertex * 2]) == Bits(u) && Bits(uv[vertex * 2 + 1]) == Bits(v);
+            };
+            uint32_t vertex = p;
+            if (!seen[p]) {
+                seen[p] = 1;
+                uv[p * 2] = u;
+                uv[p * 2 + 1] = v;
+            } else if (!same(p)) {
+                int32_t e = firstExtra[p];
+                while (e >= 0 && !same(np + static_cast<size_t>(e))) e = nextExtra[e];
+                if (e < 0) {
+                    e = static_cast<int32_t>(extraPoint.size());
+                    extraPoint.push_back(p);
+                    nextExtra.push_back(firstExtra[p]);
+                    firstExtra[p] = e;
+                    uv.push_back(u);
+                    uv.push_back(v);
+                }
+                vertex = static_cast<uint32_t>(np + static_cast<size_t>(e));
+            }
+            cornerVertex[i * 3 + static_cast<size_t>(k)] = vertex;
+        }
+    }
+    extraCount = extraPoint.size();
+    Free(seen);
+    Free(firstExtra);
+    Free(nextExtra);
+
+    sentPositions.resize(np);
+    std::vector<Vec3> all(np + extraPoint.size());
+    for (size_t k = 0; k < np; ++k) all[k] = sentPositions[k] = model.points[k].position;
+    for (size_t e = 0; e < extraPoint.size(); ++e) all[np + e] = sentPositions[extraPoint[e]];
+    Replace(positions, GL_ARRAY_BUFFER, all.size() * sizeof(Vec3), all.data());
+    Free(all);
+    Replace(uvs, GL_ARRAY_BUFFER, uv.size() * sizeof(float), uv.data());
+    Free(uv);
+
+    sentCentres.resize(nt);
+    for (size_t i = 0; i < nt; ++i) sentCentres[i] = model.triangles[i].center;
+    Replace(centres, GL_ARRAY_BUFFER, nt * sizeof(Vec3), sentCentres.data());
+
+    std::vector<uint8_t> colours(std::max(np, nt) * 4);
+    for (size_t k = 0; k < np; ++k) std::memcpy(&colours[k * 4], kMarkerColour[pointClass[k]], 4);
+    Replace(pointColours, GL_ARRAY_BUFFER, np * 4, colours.data());
+    for (size_t k = 0; k < nt; ++k)
+        std::memcpy(&colours[k * 4], kMarkerColour[triangleClass[k]], 4);
+    Replace(centreColours, GL_ARRAY_BUFFER, nt * 4, colours.data());
+    Free(colours);
+
+    BuildIndices(model);
+    built = true;
+}
+
+void KeptBuffers::BuildIndices(const CKestruneModel& model) {
+    const size_t np = model.points.size(), nt = model.triangles.size();
+    auto passes = [&](size_t i) {
+        const MeshTriangle& t = model.triangles[i];
+        if (triangleClass[i] == 2 || !CornersInRange(t, np)) return false;
+        if (filterMode == 0) return true;
+        return filterMode == 1 && t.group == filterGroup;
+    };
+    std::vector<uint8_t> pass(nt);
+    for (size_t i = 0; i < nt; ++i) pass[i] = passes(i);
+
+    // One run per texture, in the order the textures first appear.
+    runs.clear();
+    std::unordered_map<int32_t, size_t> runOf;
+    for (size_t i = 0; i < nt; ++i) {
+        if (!pass[i]) continue;
+        const int32_t texture = model.triangles[i].texture;
+        auto [it, fresh] = runOf.try_emplace(texture, runs.size());
+        if (fresh) runs.push_back({texture, 0, 0});
+        runs[it->second].count += 3;
+    }
+    uint32_t first = 0;
+    for (Run& r : runs) {
+        r.first = first;
+        first += r.count;
+    }
+    cornerCount = first;
+    std::vector<uint32_t> list(cornerCount);
+    {
+        std::vector<uint32_t> fill(runs.size());
+        for (size_t r = 0; r < runs.size(); ++r) fill[r] = runs[r].first;
+        for (size_t i = 0; i < nt; ++i) {
+            if (!pass[i]) continue;
+            uint32_t& at = fill[runOf[model.triangles[i].texture]];
+            for (int k = 0; k < 3; ++k) list[at++] = cornerVertex[i * 3 + static_cast<size_t>(k)];
+        }
+    }
+    Replace(corners, GL_ELEMENT_ARRAY_BUFFER, list.size() * sizeof(uint32_t), list.data());
+
+    // Unique edges: each corner pair filed under its lower point, duplicates dropped per point.
+    std::vector<uint32_t> start(np + 1, 0);
+    auto eachEdge = [&](auto&& f) {
+        for (size_t i = 0; i < nt; ++i) {
+            if (!pass[i]) continue;
+            const int32_t* c = model.triangles[i].point_index;
+            for (int k = 0; k < 3; ++k) {
+                uint32_t a = static_cast<uint32_t>(c[k]), b = static_cast<uint32_t>(c[(k + 1) % 3]);
+                if (a == b) continue;  // a degenerate edge draws nothing
+                if (a > b) std::swap(a, b);
+                f(a, b);
+            }
+        }
+    };
+    eachEdge([&](uint32_t a, uint32_t) { ++start[a + 1]; });
+    for (size_t p = 0; p < np; ++p) start[p + 1] += start[p];
+    std::vector<uint32_t> other(start[np]);
+    {
+        std::vector<uint32_t> at(start.begin(), start.end() - 1);
+        eachEdge([&](uint32_t a, uint32_t b) { other[at[a]++] = b; });
+    }
+    list.clear();
+    for (size_t p = 0; p < np; ++p) {
+        const uint32_t b0 = start[p], b1 = start[p + 1];
+        for (uint32_t j = b0; j < b1; ++j) {
+            bool repeat = false;
+            for (uint32_t i = b0; i < j && !repeat; ++i) repeat = other[i] == other[j];
+            if (repeat) continue;
+            list.push_back(static_cast<uint32_t>(p));
+            list.push_back(other[j]);
+        }
+    }
+    edgeCount = static_cast<uint32_t>(list.size() / 2);
+    Replace(edges, GL_ELEMENT_ARRAY_BUFFER, list.size() * sizeof(uint32_t), list.data());
+}
+
+void KeptBuffers::SyncPositions(const CKestruneModel& model) {
+    const size_t np = model.points.size();
+    size_t lo = np, hi = 0;
+    for (size_t k = 0; k < np; ++k) {
+        if (SameBits(model.points[k].position, sentPositions[k])) continue;
+        sentPositions[k] = model.points[k].position;
+        lo = std::min(lo, k);
+        hi = k + 1;
+    }
+    if (lo >= hi) return;
+    Upload(positions, lo * sizeof(Vec3), (hi - lo) * sizeof(Vec3), &sentPositions[lo]);
+
+    // The extra textured vertices of the moved points.
+    size_t elo = extraPoint.size(), ehi = 0;
+    for (size_t e = 0; e < extraPoint.size(); ++e)
+        if (extraPoint[e] >= lo && extraPoint[e] < hi) {
+            elo = std::min(elo, e);
+            ehi = e + 1;
+        }
+    if (elo < ehi) {
+        std::vector<Vec3> moved(ehi - elo);
+        for (size_t e = elo; e < ehi; ++e) moved[e - elo] = sentPositions[extraPoint[e]];
+        Upload(positions, (np + elo) * sizeof(Vec3), moved.size() * sizeof(Vec3), moved.data());
+    }
+}
+
+void KeptBuffers::SyncCentres(const CKestruneModel& model) {
+    const size_t nt = model.triangles.size();
+    size_t lo = nt, hi = 0;
+    for (size_t i = 0; i < nt; ++i) {
+        if (SameBits(model.triangles[i].center, sentCentres[i])) continue;
+        sentCentres[i] = model.triangles[i].center;
+        lo = std::min(lo, i);
+        hi = i + 1;
+    }
+    if (lo < hi) Upload(centres, lo * sizeof(Vec3), (hi - lo) * sizeof(Vec3), &sentCentres[lo]);
+}
+
+void KeptBuffers::BindArrays(unsigned buffer) const {
+    glEnableClientState(GL_VERTEX_ARRAY);
+    gl->BindBuffer(GL_ARRAY_BUFFER, buffer);
+    glVertexPointer(3, GL_FLOAT, 0, nullptr);
+}
+
+void KeptBuffers::UnbindArrays() const {
+    // Client arrays drawn after this read from memory again, not from a buffer.
+    gl->BindBuffer(GL_ARRAY_BUFFER, 0);
+    gl->BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    glDisableClientState(GL_COLOR_ARRAY);
+    glDisableClientState(GL_VERTEX_ARRAY);
+}
+
+void KeptBuffers::DrawEdges() const {
+    if (!built || edgeCount == 0) return;
+    BindArrays(positions);
+    gl->BindBuffer(GL_ELEMENT_ARRAY_BUFFER, edges);
+    glDrawElements(GL_LINES, static_cast<GLsizei>(edgeCount * 2), GL_UNSIGNED_INT, nullptr);
+    UnbindArrays();
+}
+
+void KeptBuffers::DrawFaces() const {
+    if (!built || cornerCount == 0) return;
+    BindArrays(positions);
+    gl->BindBuffer(GL_ELEMENT_ARRAY_BUFFER, corners);
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(cornerCount), GL_UNSIGNED_INT, nullptr);
+    UnbindArrays();
+}
+
+void KeptBuffers::DrawTextured(CKestruneWindow& engine) const {
+    if (!built || cornerCount == 0) return;
+    BindArrays(positions);
+    gl->BindBuffer(GL_ARRAY_BUFFER, uvs);
+    glTexCoordPointer(2, GL_FLOAT, 0, nullptr);
+    gl->BindBuffer(GL_ELEMENT_ARRAY_BUFFER, corners);
+    bool stray = false;  // object 0 is bound while the engine names another current texture
+    for (const Run& r : runs) {
+        if (r.texture == -1) {
+            glDisable(GL_TEXTURE_2D);
+            glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+        } else {
+            glEnable(GL_TEXTURE_2D);
+            const int current = engine.Texture_Get_Current();
+            if (stray || current != r.texture || current == -1) {
+                glBindTexture(GL_TEXTURE_2D, engine.Texture_Get_Data(r.texture));
+                engine.Texture_Set_Current(r.texture);
+                // A slot past the table binds object 0 but cannot become the current texture.
+                stray = r.texture < 0 || r.texture >= engine.Texture_Count();
+            }
+            glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        }
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(r.count), GL_UNSIGNED_INT,
+                       reinterpret_cast<const void*>(static_cast<uintptr_t>(r.first) * 4));
+    }
+    const int current = engine.Texture_Get_Current();
+    if (stray && current >= 0 && current < engine.Texture_Count())
+        glBindTexture(GL_TEXTURE_2D, engine.Texture_Get_Data(current));
+    UnbindArrays();
+    glEnable(GL_TEXTURE_2D);
+}
+
+void KeptBuffers::DrawPointMarkers() const {
+    if (!built || pointCount == 0) return;
+    glEnable(GL_ALPHA_TEST);
+    glAlphaFunc(GL_GREATER, 0.5f);
+    BindArrays(positions);
+    glEnableClientState(GL_COLOR_ARRAY);
+    gl->BindBuffer(GL_ARRAY_BUFFER, pointColours);
+    glColorPointer(4, GL_UNSIGNED_BYTE, 0, nullptr);
+    glDrawArrays(GL_POINTS, 0, static_cast<GLsizei>(pointCount));
+    UnbindArrays();
+    glDisable(GL_ALPHA_TEST);
+}
+
+void KeptBuffers::DrawCentreMarkers() const {
+    if (!built || triangleCount == 0) return;
+    glEnable(GL_ALPHA_TEST);
+    glAlphaFunc(GL_GREATER, 0.5f);
+    BindArrays(centres);
+    glEnableClientState(GL_COLOR_ARRAY);
+    gl->BindBuffer(GL_ARRAY_BUFFER, centreColours);
+    glColorPointer(4, GL_UNSIGNED_BYTE, 0, nullptr);
+    glDrawArrays(GL_POINTS, 0, static_cast<GLsizei>(triangleCount));
+    UnbindArrays();
+    glDisable(GL_ALPHA_TEST);
+}

@@ -1,0 +1,116 @@
+#pragma once
+
+// GL buffer objects kept per model, so a frame sends nothing the last frame already sent.
+//
+// Built once per model change: the points' positions, the textured view's vertices (a point
+// shared by its corners where they agree on uv, an extra vertex per other uv), their uvs, the
+// passing triangles' corners grouped into one run per texture, each unique edge of the passing
+// triangles once, the stored triangle centres, and one colour per point and triangle marker. Each frame, Sync compares the model and the element states
+// with what was sent and sends only the ranges that changed; hidden triangles and the Check
+// Meshes filter rebuild the index lists only.
+//
+// Depends on the model, the element states and GL; functions beyond GL 1.1 come from the
+// resolver the caller gives.
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "model/model.h"
+
+class CKestruneWindow;
+
+// Looks up a GL function of the current context by name; null when there is none.
+using GlProcResolver = void* (*)(const char* name);
+// glXGetProcAddressARB: through the GL dispatch both GLX and EGL contexts answer it.
+void* DefaultGlProc(const char* name);
+
+class KeptBuffers {
+  public:
+    explicit KeptBuffers(GlProcResolver resolve = DefaultGlProc);
+    ~KeptBuffers();
+    KeptBuffers(const KeptBuffers&) = delete;
+    KeptBuffers& operator=(const KeptBuffers&) = delete;
+
+    // Brings the buffers up to date with the model, its states and the Check Meshes filter, in
+    // the current context. False when this frame must be drawn without them: a context without
+    // buffer objects, or a model they cannot show exactly (see CanKeep).
+    bool Sync(const CKestruneModel& model, const std::vector<int32_t>& pointStates,
+              const std::vector<int32_t>& triangleStates, int32_t checkMeshesMode,
+              int32_t checkedGroup);
+    // Frees every buffer; the next Sync builds them again. Call with the context current.
+    void Release();
+    // Drops what was kept for a model about to be replaced, without needing the context: the
+    // copies go now, the GL buffers at the next Sync, before the new model's are built.
+    void Forget();
+
+    // Draws in the current colour and GL state (texturing off, polygon mode as the caller set):
+    // every unique edge as GL_LINES, every passing triangle filled.
+    void DrawEdges() const;
+    void DrawFaces() const;
+    // The passing triangles, one run per texture: textured runs bound through the engine's
+    // current-texture cache as the vertex-array batches bind them, untextured runs plain.
+    void DrawTextured(CKestruneWindow& engine) const;
+    // Point markers at the positions, triangle markers at the stored centres: cyan for state 0,
+    // red otherwise, none for hidden. The caller sets point size and texturing.
+    void DrawPointMarkers() const;
+    void DrawCentreMarkers() const;
+
+    // Bytes held in GL buffers and in the copies kept here to compare against.
+    size_t Bytes() const;
+    // How many times the vertex data was built, and the bytes the last Sync sent.
+    uint64_t Builds() const { return builds; }
+    size_t BytesSentLastSync() const { return sentLastSync; }
+
+    // Wireframes over unique edges draw each edge once, with no triangle of its own: a model
+    // with any transparent triangle is left to the per-triangle batches, which blend each
+    // triangle's edges with its own alpha.
+    static bool CanKeep(const CKestruneModel& model);
+
+  private:
+    struct Functions;
+    struct Run {
+        int32_t texture;
+        uint32_t first, count;  // in indices
+    };
+
+    bool Supported();
+    void Build(const CKestruneModel& model);
+    void BuildIndices(const CKestruneModel& model);
+    void SyncPositions(const CKestruneModel& model);
+    void SyncCentres(const CKestruneModel& model);
+    void SyncMarkers(const std::vector<int32_t>& pointStates,
+                     const std::vector<int32_t>& triangleStates);
+    void Upload(unsigned buffer, size_t offset, size_t bytes, const void* data);
+    void Replace(unsigned& buffer, unsigned target, size_t bytes, const void* data);
+    void BindArrays(unsigned positions) const;
+    void UnbindArrays() const;
+
+    GlProcResolver resolve;
+    Functions* gl = nullptr;
+    bool checked = false, supported = false;
+
+    // GL buffers.
+    unsigned positions = 0;  // points, then the extra textured vertices
+    unsigned uvs = 0;        // per textured vertex
+    unsigned corners = 0;    // passing triangles' textured vertices, grouped by texture
+    unsigned edges = 0;      // unique edges of the passing triangles, point pairs
+    unsigned centres = 0;
+    unsigned pointColours = 0, centreColours = 0;  // RGBA bytes; alpha 0 hides a marker
+
+    // What was sent, to compare against.
+    bool built = false;
+    uint64_t topology = 0;  // digest of everything the vertex layout depends on
+    size_t pointCount = 0, triangleCount = 0;
+    std::vector<Vec3> sentPositions;        // the points
+    std::vector<uint32_t> extraPoint;       // point of each extra textured vertex
+    std::vector<uint32_t> cornerVertex;     // textured vertex of each triangle corner
+    std::vector<Vec3> sentCentres;
+    std::vector<uint8_t> pointClass, triangleClass;  // 0 cyan, 1 red, 2 hidden
+    int32_t filterMode = 0, filterGroup = 0;
+    std::vector<Run> runs;
+    uint32_t cornerCount = 0, edgeCount = 0;
+    size_t extraCount = 0;
+    uint64_t builds = 0;
+    size_t sentLastSync = 0;
+};
