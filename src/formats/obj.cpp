@@ -645,41 +645,51 @@ bool SpellFileName(std::string name, std::string& spelled) {
 }
 
 // Numbers for distinct uv pairs, first seen first, by their exact bits (0 and -0 stay apart, as
-// they are written apart). Open addressing: a node-based map costs more than the lines it saves.
+// they are written apart). Open addressing with the key in the slot: a look-up is one cache
+// miss, which is what decides the cost when every corner has a uv of its own.
 class UvTable {
   public:
     explicit UvTable(size_t most) {
         size_t size = 16;
-        while (size < most * 2) size *= 2;
-        slots_.assign(size, kEmpty);
+        int bits = 4;
+        while (size < most + most / 3) {
+            size *= 2;
+            ++bits;
+        }
+        slots_.assign(size, Slot{0, kEmpty});
         mask_ = size - 1;
+        shift_ = 64 - bits;
     }
     std::uint32_t Find(float u, float v, bool& added) {
         std::uint32_t bu = 0, bv = 0;
         std::memcpy(&bu, &u, sizeof bu);
         std::memcpy(&bv, &v, sizeof bv);
         const std::uint64_t key = (static_cast<std::uint64_t>(bu) << 32) | bv;
-        size_t at = static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 20) & mask_;
-        for (;; at = (at + 1) & mask_) {
-            const std::uint32_t n = slots_[at];
-            if (n == kEmpty) {
-                slots_[at] = static_cast<std::uint32_t>(keys_.size());
-                keys_.push_back(key);
+        for (size_t at = static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> shift_);;
+             at = (at + 1) & mask_) {
+            Slot& slot = slots_[at];
+            if (slot.number == kEmpty) {
+                slot = Slot{key, count_++};
                 added = true;
-                return slots_[at];
+                return slot.number;
             }
-            if (keys_[n] == key) {
+            if (slot.key == key) {
                 added = false;
-                return n;
+                return slot.number;
             }
         }
     }
 
   private:
+    struct Slot {
+        std::uint64_t key;
+        std::uint32_t number;
+    };
     static constexpr std::uint32_t kEmpty = 0xFFFFFFFFu;
-    std::vector<std::uint32_t> slots_;
-    std::vector<std::uint64_t> keys_;
+    std::vector<Slot> slots_;
     size_t mask_ = 0;
+    int shift_ = 60;
+    std::uint32_t count_ = 0;
 };
 
 }  // namespace
