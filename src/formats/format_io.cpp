@@ -189,6 +189,19 @@ bool CheckFinite(const CKestruneModel& model, bool withUv, std::string& error) {
     return true;
 }
 
+std::string ColourOnlyWarning(const std::vector<std::string>& materials) {
+    constexpr size_t kNamed = 5;
+    std::string names;
+    for (size_t i = 0; i < materials.size() && i < kNamed; ++i)
+        names += (i == 0 ? "\"" : ", \"") + PrintableName(materials[i]) + "\"";
+    if (materials.size() > kNamed)
+        names += " and " + std::to_string(materials.size() - kNamed) + " more";
+    return std::string(materials.size() == 1 ? "The material " : "The materials ") + names +
+           (materials.size() == 1 ? " has a colour but no texture; its" : " have a colour but no "
+                                                                          "texture; their") +
+           " triangles come in untextured.";
+}
+
 std::string PrintableName(const std::string& bytes) {
     std::string out;
     size_t i = 0;

@@ -128,6 +128,10 @@ bool CheckFinite(const CKestruneModel& model, bool withUv, std::string& error);
 // byte turned into '_'. A file name may be any bytes; this is only for show.
 std::string PrintableName(const std::string& bytes);
 
+// The import warning for materials that have a colour but no texture: the editor shows textures
+// only, so their triangles come in white. Names them, at most a handful.
+std::string ColourOnlyWarning(const std::vector<std::string>& materials);
+
 // The folder part of `path` ("." when it has none).
 std::string FolderOf(const std::string& path);
 std::string FileNameOf(const std::string& path);

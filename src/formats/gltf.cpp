@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <sstream>
 #include <streambuf>
 #include <unordered_map>
@@ -271,6 +272,14 @@ class GltfImporter {
         }
         for (int n : roots)
             if (!Node(n, kIdentity, 0, error)) return false;
+        if (!colourOnly_.empty()) {
+            std::vector<std::string> names;
+            for (int material : colourOnly_) {
+                const std::string& name = m_.materials[static_cast<size_t>(material)].name;
+                names.push_back(name.empty() ? "material " + std::to_string(material) : name);
+            }
+            out_.warnings.push_back(ColourOnlyWarning(names));
+        }
         out_.model.pivot = Vec3();
         out_.model.Update_Centers_And_Normals();
         return true;
@@ -308,9 +317,16 @@ class GltfImporter {
     // The slot of a material's texture, -1 for none, -2 (with `error`) for a refused name.
     int TextureSlot(int material, std::string& error) {
         if (material < 0 || material >= static_cast<int>(m_.materials.size())) return -1;
-        const int texture =
-            m_.materials[static_cast<size_t>(material)].pbrMetallicRoughness.baseColorTexture.index;
-        if (texture < 0 || texture >= static_cast<int>(m_.textures.size())) return -1;
+        const tinygltf::PbrMetallicRoughness& pbr =
+            m_.materials[static_cast<size_t>(material)].pbrMetallicRoughness;
+        const int texture = pbr.baseColorTexture.index;
+        if (texture < 0 || texture >= static_cast<int>(m_.textures.size())) {
+            // White is what the editor shows anyway; any other colour is lost, so it is named.
+            const std::vector<double>& c = pbr.baseColorFactor;
+            if (c.size() >= 3 && (c[0] != 1 || c[1] != 1 || c[2] != 1))
+                colourOnly_.insert(material);
+            return -1;
+        }
         const int source = m_.textures[static_cast<size_t>(texture)].source;
         if (source < 0 || source >= static_cast<int>(m_.images.size())) return -1;
         const tinygltf::Image& image = m_.images[static_cast<size_t>(source)];
@@ -524,6 +540,7 @@ class GltfImporter {
     ByteBudget budget_;
     ImportedModel& out_;
     std::unordered_map<std::string, int> slots_;
+    std::set<int> colourOnly_;  // materials with a colour and no texture, in material order
     std::unordered_map<double, int> pointOfNumber_;
     std::vector<bool> onPath_;
     std::size_t placements_ = 0;
@@ -588,16 +605,29 @@ struct Uv {
 };
 
 // Each point becomes one vertex per distinct uv among its corners; a point that no triangle uses
-// stays a vertex of its own.
+// stays a vertex of its own. Without uvs (nothing is textured) every point is one vertex, so
+// other tools see the mesh's own points.
 struct VertexSplit {
     std::vector<uint32_t> vertexPoint;
     std::vector<Uv> vertexUv;
     std::vector<uint32_t> vertexOfCorner;
 };
 
-VertexSplit SplitVertices(const CKestruneModel& model) {
+VertexSplit SplitVertices(const CKestruneModel& model, bool withUv) {
     const size_t P = model.points.size();
     const size_t T = model.triangles.size();
+    if (!withUv) {
+        VertexSplit split;
+        split.vertexPoint.resize(P);
+        for (size_t p = 0; p < P; ++p) split.vertexPoint[p] = static_cast<uint32_t>(p);
+        split.vertexUv.assign(P, Uv{0, 0});
+        split.vertexOfCorner.resize(3 * T);
+        for (size_t t = 0; t < T; ++t)
+            for (int k = 0; k < 3; ++k)
+                split.vertexOfCorner[3 * t + static_cast<size_t>(k)] =
+                    static_cast<uint32_t>(model.triangles[t].point_index[k]);
+        return split;
+    }
     // Corners grouped by point; the uvs travel with the corners, so what follows reads memory in
     // order.
     std::vector<uint32_t> first(P + 1, 0);
@@ -701,9 +731,9 @@ void GroupPrimitives(const CKestruneModel& model, int slots, BufferLayout& layou
     }
 }
 
-void FillVertices(const CKestruneModel& model, const VertexSplit& split, BufferLayout& b) {
+void FillVertices(const CKestruneModel& model, const VertexSplit& split, bool withUv,
+                  BufferLayout& b) {
     unsigned char* const out = b.data.data();
-    const bool withUv = !model.triangles.empty();
     for (size_t v = 0; v < b.vertices; ++v) {
         const Vec3& pos = model.points[split.vertexPoint[v]].position;
         const float xyz[3] = {pos.x, pos.y, pos.z};
@@ -738,7 +768,8 @@ void FillIndices(const VertexSplit& split, BufferLayout& b) {
     }
 }
 
-BufferLayout LayOutBuffer(const CKestruneModel& model, const VertexSplit& split, int slots) {
+BufferLayout LayOutBuffer(const CKestruneModel& model, const VertexSplit& split, int slots,
+                          bool withUv) {
     BufferLayout b;
     b.vertices = split.vertexPoint.size();
     const size_t V = b.vertices;
@@ -747,7 +778,7 @@ BufferLayout LayOutBuffer(const CKestruneModel& model, const VertexSplit& split,
     b.numbersAt = 12 * V;
     b.texAt = 16 * V;
     b.exactAt = 24 * V;
-    size_t size = model.triangles.empty() ? 16 * V : 32 * V;
+    size_t size = withUv ? 32 * V : 16 * V;
     for (Primitive& prim : b.primitives) {
         prim.indicesAt = size;
         size += 12 * prim.triangles;
@@ -755,7 +786,7 @@ BufferLayout LayOutBuffer(const CKestruneModel& model, const VertexSplit& split,
     b.data.reserve(size);
     AdviseHugePages(b.data.data(), size);
     b.data.resize(size);
-    FillVertices(model, split, b);
+    FillVertices(model, split, withUv, b);
     FillIndices(split, b);
     return b;
 }
@@ -830,8 +861,11 @@ int AddMaterial(tinygltf::Model& m, const std::string& texture, const std::strin
 tinygltf::Primitive TrianglePrimitive(tinygltf::Model& m, const Primitive& p,
                                       const VertexAccessors& a) {
     tinygltf::Primitive prim;
-    prim.attributes = {
-        {"POSITION", a.position}, {"TEXCOORD_0", a.tex}, {"_UV", a.exact}, {"_POINT", a.number}};
+    prim.attributes = {{"POSITION", a.position}, {"_POINT", a.number}};
+    if (a.tex >= 0) {
+        prim.attributes["TEXCOORD_0"] = a.tex;
+        prim.attributes["_UV"] = a.exact;
+    }
     prim.mode = TINYGLTF_MODE_TRIANGLES;
     prim.indices = AddAccessor(m, AddView(m, p.indicesAt, 12 * p.triangles, kElementArrayBuffer),
                                TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT, TINYGLTF_TYPE_SCALAR,
@@ -883,12 +917,19 @@ tinygltf::Model BuildDocument(const CKestruneModel& model, const std::vector<std
     m.scenes[0].name = "Scene";  // an empty scene would be written as null, which is invalid
     m.defaultScene = 0;
     if (model.points.empty()) return m;
-    const VertexSplit split = SplitVertices(model);
-    BufferLayout layout = LayOutBuffer(model, split, static_cast<int>(textures.size()));
+    // Uvs only when a triangle shows a texture: an untextured mesh's default corner uvs would
+    // split every point into several vertices for nothing.
+    const int slots = static_cast<int>(textures.size());
+    const bool withUv = std::any_of(model.triangles.begin(), model.triangles.end(),
+                                    [&](const MeshTriangle& t) {
+                                        return t.texture >= 0 && t.texture < slots;
+                                    });
+    const VertexSplit split = SplitVertices(model, withUv);
+    BufferLayout layout = LayOutBuffer(model, split, slots, withUv);
     m.buffers.emplace_back();
     if (!binary) m.buffers[0].uri = PercentEncode(StemOf(path) + ".bin");
     m.buffers[0].data.swap(layout.data);
-    AddMesh(m, layout, textures, FolderOf(path), !model.triangles.empty());
+    AddMesh(m, layout, textures, FolderOf(path), withUv);
     return m;
 }
 

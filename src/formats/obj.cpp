@@ -121,6 +121,7 @@ inline bool NextFloat(const char*& p, const char* e, float& value) {
 struct Material {
     std::string name;
     std::string texture;  // resolved path of map_Kd, or empty
+    bool coloured = false;  // a Kd other than white: a colour the editor cannot show
 };
 
 // The file name at the end of a map statement, after any options ("-s 1 1 1", "-clamp on").
@@ -187,6 +188,17 @@ bool ReadMtl(std::string_view text, const std::string& path, std::vector<Materia
                 return false;
             }
             if (!name.empty()) current->texture = TextureFile(folder, std::string(name));
+        } else if (current != nullptr && key == "Kd") {
+            float rgb[3] = {1, 1, 1};
+            const char* p = rest.data();
+            const char* const e = p + rest.size();
+            for (float& c : rgb) {
+                p = SkipBlanks(p, e);
+                const auto [next, ec] = std::from_chars(p, e, c);
+                if (ec != std::errc()) break;
+                p = next;
+            }
+            current->coloured = rgb[0] != 1 || rgb[1] != 1 || rgb[2] != 1;
         }
     }
     return true;
@@ -541,6 +553,14 @@ class ObjReader {
             if (added) out_.textures.push_back(m.texture);
             slotOfMaterial[static_cast<size_t>(id->second)] = it->second;
         }
+        std::vector<std::string> colourOnly;
+        for (const Material& m : materials_) {
+            auto id = materialIds_.find(m.name);
+            if (m.texture.empty() && m.coloured && id != materialIds_.end() &&
+                used[static_cast<size_t>(id->second)])
+                colourOnly.push_back(m.name);
+        }
+        if (!colourOnly.empty()) out_.warnings.push_back(ColourOnlyWarning(colourOnly));
         for (size_t i = 0; i < materialNames_.size(); ++i)
             if (used[i] && materialIndex_.count(materialNames_[i]) == 0 && !materials_.empty())
                 out_.warnings.push_back("The material \"" + materialNames_[i] +
@@ -623,6 +643,54 @@ bool SpellFileName(std::string name, std::string& spelled) {
     spelled = std::move(name);
     return true;
 }
+
+// Numbers for distinct uv pairs, first seen first, by their exact bits (0 and -0 stay apart, as
+// they are written apart). Open addressing with the key in the slot: a look-up is one cache
+// miss, which is what decides the cost when every corner has a uv of its own.
+class UvTable {
+  public:
+    explicit UvTable(size_t most) {
+        size_t size = 16;
+        int bits = 4;
+        while (size < most + most / 3) {
+            size *= 2;
+            ++bits;
+        }
+        slots_.assign(size, Slot{0, kEmpty});
+        mask_ = size - 1;
+        shift_ = 64 - bits;
+    }
+    std::uint32_t Find(float u, float v, bool& added) {
+        std::uint32_t bu = 0, bv = 0;
+        std::memcpy(&bu, &u, sizeof bu);
+        std::memcpy(&bv, &v, sizeof bv);
+        const std::uint64_t key = (static_cast<std::uint64_t>(bu) << 32) | bv;
+        for (size_t at = static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> shift_);;
+             at = (at + 1) & mask_) {
+            Slot& slot = slots_[at];
+            if (slot.number == kEmpty) {
+                slot = Slot{key, count_++};
+                added = true;
+                return slot.number;
+            }
+            if (slot.key == key) {
+                added = false;
+                return slot.number;
+            }
+        }
+    }
+
+  private:
+    struct Slot {
+        std::uint64_t key;
+        std::uint32_t number;
+    };
+    static constexpr std::uint32_t kEmpty = 0xFFFFFFFFu;
+    std::vector<Slot> slots_;
+    size_t mask_ = 0;
+    int shift_ = 60;
+    std::uint32_t count_ = 0;
+};
 
 }  // namespace
 
@@ -723,18 +791,27 @@ bool WriteObj(const CKestruneModel& model, const std::vector<std::string>& textu
         obj.PutFloat(p.position.z);
         obj.Put('\n');
     }
-    for (const MeshTriangle& t : model.triangles) {
-        for (const Vec3& uv : t.uv) {
+    // Each distinct uv is written once and shared by every corner that has it, as other tools
+    // write OBJ; a grid's corners mostly repeat, so this is a third of the lines.
+    UvTable uvs(model.triangles.size() * 3);
+    std::vector<std::uint32_t> vtOfCorner(model.triangles.size() * 3);
+    for (size_t i = 0; i < model.triangles.size(); ++i) {
+        const MeshTriangle& t = model.triangles[i];
+        for (int k = 0; k < 3; ++k) {
+            bool added = false;
+            const std::uint32_t n = uvs.Find(t.uv[k].x, t.uv[k].y, added);
+            vtOfCorner[i * 3 + static_cast<size_t>(k)] = n;
+            if (!added) continue;
             obj.Put("vt ");
-            obj.PutFloat(uv.x);
+            obj.PutFloat(t.uv[k].x);
             obj.Put(' ');
-            obj.PutFloat(uv.y);
+            obj.PutFloat(t.uv[k].y);
             obj.Put('\n');
         }
     }
     const int points = model.Point_Get_Count();
     int material = -1, group = 0;
-    long long vt = 1;
+    size_t corner = 0;
     for (const MeshTriangle& t : model.triangles) {
         for (int i : t.point_index)
             if (i < 0 || i >= points) {
@@ -760,7 +837,7 @@ bool WriteObj(const CKestruneModel& model, const std::vector<std::string>& textu
             obj.Put(' ');
             obj.PutInt(t.point_index[k] + 1);
             obj.Put('/');
-            obj.PutInt(vt++);
+            obj.PutInt(static_cast<long long>(vtOfCorner[corner++]) + 1);
         }
         obj.Put('\n');
     }

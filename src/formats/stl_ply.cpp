@@ -1,10 +1,12 @@
 // The two simple mesh formats that slicers and scanners want (binary STL, binary PLY), written
 // directly.
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "formats/format_io.h"
 
@@ -44,6 +46,31 @@ bool CheckWritable(const CKestruneModel& model, std::string& error) {
         return false;
     }
     return true;
+}
+
+// One uv per point when every textured corner of each point has the same one (a mesh unwrapped
+// without seams, or a scan's colour map); empty otherwise, as PLY holds uvs per point only.
+// Points no textured corner reaches take (0, 0).
+std::vector<std::array<float, 2>> UvPerPoint(const CKestruneModel& model) {
+    std::vector<std::array<float, 2>> uv(model.points.size(), {0.0f, 0.0f});
+    std::vector<bool> seen(model.points.size(), false);
+    bool any = false;
+    for (const MeshTriangle& t : model.triangles) {
+        if (t.texture < 0) continue;
+        any = true;
+        for (int k = 0; k < 3; ++k) {
+            const size_t p = static_cast<size_t>(t.point_index[k]);
+            const std::array<float, 2> c = {t.uv[k].x, t.uv[k].y};
+            if (!seen[p]) {
+                seen[p] = true;
+                uv[p] = c;
+            } else if (std::memcmp(&uv[p], &c, sizeof c) != 0) {
+                return {};
+            }
+        }
+    }
+    if (!any) return {};
+    return uv;
 }
 
 }  // namespace
@@ -93,13 +120,19 @@ bool WritePly(const CKestruneModel& model, const std::string& path, std::string&
     FileWriter file(*out);
     file.Put("ply\nformat binary_little_endian 1.0\ncomment Vexmora 3D\nelement vertex ");
     file.PutInt(static_cast<long long>(model.points.size()));
-    file.Put("\nproperty float x\nproperty float y\nproperty float z\nelement face ");
+    const std::vector<std::array<float, 2>> uv = UvPerPoint(model);
+    file.Put("\nproperty float x\nproperty float y\nproperty float z\n");
+    if (!uv.empty()) file.Put("property float s\nproperty float t\n");
+    file.Put("element face ");
     file.PutInt(static_cast<long long>(model.triangles.size()));
     file.Put("\nproperty list uchar int vertex_indices\nend_header\n");
     std::string record;
-    for (const MeshPoint& p : model.points) {
+    for (size_t i = 0; i < model.points.size(); ++i) {
+        const MeshPoint& p = model.points[i];
         record.clear();
         for (float f : {p.position.x, p.position.y, p.position.z}) PutF32(record, f);
+        if (!uv.empty())
+            for (float f : uv[i]) PutF32(record, f);
         file.Write(record);
     }
     for (const MeshTriangle& t : model.triangles) {

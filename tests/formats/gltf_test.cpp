@@ -54,32 +54,52 @@ TEST(GltfRoundTrip, EditorGltfEditorKeepsPointsCornerUvsTexturesAndGroups) {
     }
 }
 
-TEST(GltfWrite, SplitsAPointOnlyWhereItsCornersUvsDiffer) {
+TEST(GltfWrite, SplitsAPointOnlyWhereItsCornersUvsDifferAndOnlyWhenTextured) {
     struct Case {
         const char* name;
+        int texture;
         Vec3 secondUv0, secondUv1;  // uvs of the second triangle's corners on the shared edge
         int vertices;
     };
     const Case cases[] = {
-        {"same uvs on the shared edge", {1, 1, 0}, {0, 0, 0}, 4},
-        {"one shared corner differs", {0.5f, 1, 0}, {0, 0, 0}, 5},
-        {"both differ", {0.5f, 1, 0}, {0, 0.5f, 0}, 6},
+        {"same uvs on the shared edge", 0, {1, 1, 0}, {0, 0, 0}, 4},
+        {"one shared corner differs", 0, {0.5f, 1, 0}, {0, 0, 0}, 5},
+        {"both differ", 0, {0.5f, 1, 0}, {0, 0.5f, 0}, 6},
+        // Nothing to show a uv on: one vertex per point and no uv attributes.
+        {"untextured, both differ", -1, {0.5f, 1, 0}, {0, 0.5f, 0}, 4},
     };
     for (const Case& c : cases) {
         TempDir dir;
         CKestruneModel m;
         for (const Vec3& p : {Vec3(0, 0, 0), Vec3(1, 0, 0), Vec3(1, 1, 0), Vec3(0, 1, 0)})
             m.points.push_back(MeshPoint{Vec3(1, 1, 1), p});
-        m.triangles.push_back(Tri(0, 1, 2, -1, 0, {0, 0, 0}, {1, 0, 0}, {1, 1, 0}));
-        m.triangles.push_back(Tri(2, 3, 0, -1, 0, c.secondUv0, {0, 1, 0}, c.secondUv1));
+        m.triangles.push_back(Tri(0, 1, 2, c.texture, 0, {0, 0, 0}, {1, 0, 0}, {1, 1, 0}));
+        m.triangles.push_back(Tri(2, 3, 0, c.texture, 0, c.secondUv0, {0, 1, 0}, c.secondUv1));
+        const std::vector<std::string> textures = {dir / "a.png"};
         std::string error;
-        ASSERT_TRUE(formats::Write(m, {}, dir / "m.gltf", error)) << error;
+        ASSERT_TRUE(formats::Write(m, textures, dir / "m.gltf", error)) << error;
         const json doc = json::parse(ReadText(dir / "m.gltf"));
-        const int position = doc["meshes"][0]["primitives"][0]["attributes"]["POSITION"];
-        EXPECT_EQ(doc["accessors"][position]["count"], c.vertices) << c.name;
+        const json& attributes = doc["meshes"][0]["primitives"][0]["attributes"];
+        EXPECT_EQ(doc["accessors"][attributes["POSITION"].get<int>()]["count"], c.vertices)
+            << c.name;
+        EXPECT_EQ(attributes.contains("TEXCOORD_0"), c.texture >= 0) << c.name;
+        EXPECT_EQ(attributes.contains("_UV"), c.texture >= 0) << c.name;
         formats::ImportedModel in;
         ASSERT_TRUE(formats::Read(dir / "m.gltf", in, error)) << error;
-        ExpectSameMesh(m, in.model);
+        if (c.texture >= 0) {
+            ExpectSameMesh(m, in.model);
+            continue;
+        }
+        // The points and triangles come back; the corners take the editor's default uvs.
+        ASSERT_EQ(in.model.Point_Get_Count(), 4) << c.name;
+        ASSERT_EQ(in.model.Triangle_Get_Count(), 2) << c.name;
+        const MeshTriangle fresh = DefaultTriangle();
+        for (const MeshTriangle& t : in.model.triangles)
+            for (int k = 0; k < 3; ++k) {
+                EXPECT_EQ(t.uv[k].x, fresh.uv[k].x) << c.name;
+                EXPECT_EQ(t.uv[k].y, fresh.uv[k].y) << c.name;
+            }
+        EXPECT_EQ(in.model.triangles[1].point_index[1], 3) << c.name;
     }
 }
 
@@ -118,9 +138,9 @@ TEST(GltfRead, FlattensNodesAndTakesEveryVertexAsAPointWithoutPointNumbers) {
     CKestruneModel m;
     for (const Vec3& p : {Vec3(0, 0, 0), Vec3(1, 0, 0), Vec3(0, 1, 0)})
         m.points.push_back(MeshPoint{Vec3(1, 1, 1), p});
-    m.triangles.push_back(Tri(0, 1, 2, -1, 0, {0, 0.25f, 0}, {1, 0, 0}, {0, 1, 0}));
+    m.triangles.push_back(Tri(0, 1, 2, 0, 0, {0, 0.25f, 0}, {1, 0, 0}, {0, 1, 0}));
     std::string error;
-    ASSERT_TRUE(formats::Write(m, {}, dir / "m.gltf", error)) << error;
+    ASSERT_TRUE(formats::Write(m, {dir / "a.png"}, dir / "m.gltf", error)) << error;
     // As another tool would write it: no point numbers, the mesh used by two nodes under a
     // translated parent, one of them scaled.
     json doc = json::parse(ReadText(dir / "m.gltf"));

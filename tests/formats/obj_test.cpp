@@ -94,8 +94,10 @@ TEST(ObjRead, MaterialsBecomeSlotsInLibraryOrderWithPathsFromTheObjFolder) {
         EXPECT_EQ(in.model.triangles[static_cast<size_t>(j)].texture, textures[j]) << j;
         EXPECT_EQ(in.model.triangles[static_cast<size_t>(j)].group, groups[j]) << j;
     }
-    ASSERT_EQ(in.warnings.size(), 1u);
-    EXPECT_NE(in.warnings[0].find("\"nowhere\""), std::string::npos);
+    // "plain" has a colour the editor cannot show; "nowhere" is not defined.
+    ASSERT_EQ(in.warnings.size(), 2u);
+    EXPECT_NE(in.warnings[0].find("\"plain\" has a colour"), std::string::npos);
+    EXPECT_NE(in.warnings[1].find("\"nowhere\""), std::string::npos);
 }
 
 TEST(ObjRead, AMissingMaterialFileStillImportsTheMeshAndSaysSo) {
@@ -146,7 +148,7 @@ TEST(ObjRead, BadFilesAreRefusedWithTheLineAndTheReason) {
     }
 }
 
-TEST(ObjWrite, WritesPointsCornerUvsGroupsAndOneMaterialPerUsedTexture) {
+TEST(ObjWrite, WritesPointsEachDistinctUvOnceGroupsAndOneMaterialPerUsedTexture) {
     TempDir dir;
     std::filesystem::create_directories(dir.path() / "out");
     CKestruneModel m;
@@ -167,12 +169,10 @@ TEST(ObjWrite, WritesPointsCornerUvsGroupsAndOneMaterialPerUsedTexture) {
               "v 0 0 0\nv 1.5 0 -2\nv 0 0.1 0\nv 9 9 9\n"
               "vt 0 1\nvt 1 1\nvt 0 0\n"
               "vt 0.5 0.25\nvt 1 0\nvt 0 0.75\n"
-              "vt 0 0\nvt 1 0\nvt 1 1\n"
-              "vt 0 0\nvt 1 0\nvt 1 1\n"
               "f 1/1 2/2 3/3\n"
               "usemtl wall_stone\nf 3/4 2/5 1/6\n"
-              "g group_5\nf 1/7 2/8 4/9\n"
-              "usemtl untextured\nf 1/10 3/11 4/12\n");
+              "g group_5\nf 1/3 2/5 4/2\n"
+              "usemtl untextured\nf 1/3 3/5 4/2\n");
     EXPECT_EQ(ReadText(dir / "out/model.mtl"),
               "# Vexmora 3D\n\nnewmtl wall_stone\nKd 1 1 1\nmap_Kd ../pics/wall stone.png\n"
               "\nnewmtl untextured\nKd 1 1 1\n");

@@ -85,6 +85,42 @@ TEST(AssimpImport, StlAndPlyComeBackWithSharedPoints) {
     }
 }
 
+TEST(PlyWrite, KeepsUvsWhenEveryPointHasOne) {
+    struct Case {
+        const char* name;
+        int texture;
+        Vec3 secondUv0;  // the second triangle's uv at the first triangle's third point
+        bool uvs;
+    };
+    const Case cases[] = {
+        {"textured, corners agree", 0, {1, 1, 0}, true},
+        {"textured, a seam", 0, {0.5f, 1, 0}, false},
+        {"untextured", -1, {1, 1, 0}, false},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        CKestruneModel m;
+        for (const Vec3& p : {Vec3(0, 0, 0), Vec3(1, 0, 0), Vec3(1, 1, 0), Vec3(0, 1, 0)})
+            m.points.push_back(MeshPoint{Vec3(1, 1, 1), p});
+        m.triangles.push_back(Tri(0, 1, 2, c.texture, 0, {0, 0, 0}, {1, 0, 0}, {1, 1, 0}));
+        m.triangles.push_back(Tri(2, 3, 0, c.texture, 0, c.secondUv0, {0, 1, 0}, {0, 0, 0}));
+        std::string error;
+        ASSERT_TRUE(formats::Write(m, {dir / "a.png"}, dir / "m.ply", error)) << error;
+        const std::string text = ReadText(dir / "m.ply");
+        EXPECT_EQ(text.find("property float s\nproperty float t\n") != std::string::npos, c.uvs)
+            << c.name;
+        if (!c.uvs) continue;
+        formats::ImportedModel in;
+        ASSERT_TRUE(formats::Read(dir / "m.ply", in, error)) << c.name << ": " << error;
+        ASSERT_EQ(in.model.Triangle_Get_Count(), 2) << c.name;
+        for (int j = 0; j < 2; ++j)
+            for (int k = 0; k < 3; ++k) {
+                EXPECT_EQ(in.model.triangles[j].uv[k].x, m.triangles[j].uv[k].x) << c.name;
+                EXPECT_EQ(in.model.triangles[j].uv[k].y, m.triangles[j].uv[k].y) << c.name;
+            }
+    }
+}
+
 TEST(AssimpImport, FlattensObjectsWithTheirPlacementAndFansPolygons) {
     TempDir dir;
     WriteText(dir / "scene.ac",
