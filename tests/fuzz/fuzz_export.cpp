@@ -65,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CKestruneModel model;
     if (!model.File_Load(in, table)) return 0;
     std::vector<std::string> textures;
-    for (const std::string& name : table.names) textures.push_back(Workspace() + name);
+    for (const std::string& name : table.Names()) textures.push_back(Workspace() + name);
 
     std::string error;
     for (const bool binary : {false, true}) {
