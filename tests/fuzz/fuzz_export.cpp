@@ -51,7 +51,9 @@ void CheckPly(const std::string& bytes, const CKestruneModel& model) {
     Check(HeaderCount(header, "element vertex ") == model.points.size() &&
               HeaderCount(header, "element face ") == model.triangles.size(),
           "the PLY header counts other points or triangles");
-    Check(bytes.size() == end + 11 + 12 * model.points.size() + 13 * model.triangles.size(),
+    // Per-point uvs, when the writer could keep them, add two floats to each vertex.
+    const size_t vertexSize = header.find("property float s\n") != std::string_view::npos ? 20 : 12;
+    Check(bytes.size() == end + 11 + vertexSize * model.points.size() + 13 * model.triangles.size(),
           "the PLY file has the wrong size");
 }
 
