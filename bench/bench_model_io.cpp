@@ -168,6 +168,34 @@ void BM_Load(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * FileSize(path));
 }
 
+// The same loads and saves with someone listening to the progress (as the window does): the
+// figures should match the ones without.
+void BM_LoadWithProgress(benchmark::State& state) {
+    const std::string& path = SavedFile();
+    int calls = 0;
+    const CKestruneModel::Progress progress = [&](double) { return ++calls > 0; };
+    for (auto _ : state) {
+        FakeServices services;
+        CKestruneModel m;
+        if (!m.File_Load(path, services, nullptr, progress)) state.SkipWithError("load failed");
+        benchmark::DoNotOptimize(m.triangles.data());
+    }
+    state.counters["reports"] = static_cast<double>(calls) / static_cast<double>(state.iterations());
+    state.SetBytesProcessed(state.iterations() * FileSize(path));
+}
+
+void BM_SaveWithProgress(benchmark::State& state) {
+    const std::string path = Dir().File("save_progress.dat");
+    int calls = 0;
+    const CKestruneModel::Progress progress = [&](double) { return ++calls > 0; };
+    for (auto _ : state) {
+        if (!BigModel().File_Save(path, Textures(), nullptr, progress))
+            state.SkipWithError("save failed");
+    }
+    state.counters["reports"] = static_cast<double>(calls) / static_cast<double>(state.iterations());
+    state.SetBytesProcessed(state.iterations() * FileSize(path));
+}
+
 void BM_LoadFscanf(benchmark::State& state) {
     const std::string& path = SavedFile();
     for (auto _ : state) {
@@ -253,6 +281,8 @@ BENCHMARK(BM_ObjExportManyTexturesOfOneName)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Save)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SaveFprintf)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LoadWithProgress)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SaveWithProgress)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_LoadFscanf)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_LoadRefusesAnEmptyClaim)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <utility>
 
@@ -57,6 +58,24 @@ std::vector<std::string> AdoptTextures(EditorContext& ctx, formats::ImportedMode
     return notes;
 }
 
+std::string FileName(const std::string& path) {
+    return std::filesystem::path(path).filename().string();
+}
+
+// Reads with `read` while the window shows the progress; Cancel leaves the document as it was.
+// False when the read failed or was cancelled (`cancelled` then says which).
+bool ReadWithProgress(EditorContext& ctx, const std::string& label,
+                      const std::function<bool(const formats::Progress&)>& read,
+                      bool& cancelled) {
+    cancelled = false;
+    return ctx.host.RunLongWork(label, true, [&](const FrameHost::ProgressReport& report) {
+        formats::Progress watch;
+        if (report)
+            watch = [&](double fraction) { return report(fraction) || (cancelled = true, false); };
+        return read(watch);
+    });
+}
+
 void SetOrigin(EditorState& s, const DocumentOrigin& origin) {
     s.currentFileName = origin.fileName;
     s.importedName = origin.fileName.empty() ? origin.importedName : std::string();
@@ -95,6 +114,25 @@ std::vector<std::string> ReplaceDocument(EditorContext& ctx, formats::ImportedMo
     return notes;
 }
 
+void ReportMissingTextures(EditorContext& ctx) {
+    // Listed once, not one message each: a model may name thousands.
+    constexpr int kListed = 12;
+    std::string list;
+    int missing = 0;
+    for (int i = 0; i < ctx.engine.Texture_Count(); ++i) {
+        if (!ctx.engine.Texture_Is_Missing(i)) continue;
+        if (missing++ < kListed) list += "\n" + ctx.engine.Texture_Get_Name(i);
+    }
+    if (missing == 0) return;
+    if (missing > kListed) list += "\n\u2026 and " + std::to_string(missing - kListed) + " more";
+    ctx.host.MessageBox(
+        std::string(missing == 1 ? "A texture of this model was" : "Textures of this model were") +
+            " not found. Their triangles are shown untextured and the names are kept with the "
+            "model; Load Texture fills a slot again.\n" +
+            list,
+        kCaption, MB_ICONEXCLAMATION_);
+}
+
 void NewDocument(EditorContext& ctx) {
     // A new document has no file yet: Save must ask for one rather than overwrite the last file.
     ReplaceDocument(ctx, formats::ImportedModel(), DocumentOrigin::Empty());
@@ -106,12 +144,24 @@ bool OpenDocument(EditorContext& ctx, const std::string& path) {
     // title, textures and views exactly as they were.
     formats::ImportedModel incoming;
     std::string error;
-    if (!formats::ReadModelFile(path, incoming, error, ctx.engine.Log_Stream())) {
-        ctx.host.MessageBox("Could not load file.", kCaption, MB_ICONEXCLAMATION_);
+    std::FILE* log = ctx.engine.Log_Stream();
+    bool cancelled = false;
+    const bool read = ReadWithProgress(
+        ctx, "Opening " + FileName(path) + "...",
+        [&](const formats::Progress& progress) {
+            return formats::ReadModelFile(path, incoming, error, log, progress);
+        },
+        cancelled);
+    if (!read) {
+        // The reader says what is wrong and where, so a damaged file can be mended by hand.
+        if (!cancelled)
+            ctx.host.MessageBox("Could not load file.\n\n" + FileName(path) + ": " + error + ".",
+                                kCaption, MB_ICONEXCLAMATION_);
         return false;
     }
     ReplaceDocument(ctx, std::move(incoming), DocumentOrigin::File(path));
     ctx.host.NoteRecentFile(path);
+    ReportMissingTextures(ctx);
     return true;
 }
 
@@ -122,10 +172,18 @@ bool ImportFile(EditorContext& ctx, const std::string& path) {
     // Read completely first: a file that cannot be read leaves the open document as it was.
     formats::ImportedModel incoming;
     std::string error;
-    const std::string name = std::filesystem::path(path).filename().string();
-    if (!formats::Read(path, incoming, error)) {
-        ctx.host.MessageBox("Could not import file.\n\n" + name + ": " + error + ".", kCaption,
-                            MB_ICONEXCLAMATION_);
+    const std::string name = FileName(path);
+    bool cancelled = false;
+    const bool read = ReadWithProgress(
+        ctx, "Importing " + name + "...",
+        [&](const formats::Progress& progress) {
+            return formats::Read(path, incoming, error, progress);
+        },
+        cancelled);
+    if (!read) {
+        if (!cancelled)
+            ctx.host.MessageBox("Could not import file.\n\n" + name + ": " + error + ".",
+                                kCaption, MB_ICONEXCLAMATION_);
         return false;
     }
     std::vector<std::string> notes = std::move(incoming.warnings);
@@ -175,6 +233,16 @@ std::string DocumentDisplayName(const EditorState& s) {
     if (!s.currentFileName.empty()) return s.currentFileName;
     if (!s.importedName.empty()) return s.importedName;
     return "Untitled";
+}
+
+std::string SuggestedFileName(const EditorState& s, const std::string& extension) {
+    std::filesystem::path name = !s.currentFileName.empty()   ? s.currentFileName
+                                 : !s.importedName.empty() ? s.importedName
+                                                           : "Untitled";
+    // Beside the document's own file; an imported name has no folder of ours.
+    if (s.currentFileName.empty()) name = name.filename();
+    name.replace_extension(extension);
+    return name.string();
 }
 
 std::string DocumentTitle(const EditorState& s) {

@@ -61,6 +61,11 @@ void UpdateTextureMenus(EditorContext& ctx);
 
 // The document's file, the imported file's name, or "Untitled".
 std::string DocumentDisplayName(const EditorState& s);
+// One message listing the textures the document names that are missing; none when all loaded.
+void ReportMissingTextures(EditorContext& ctx);
+// The name a Save As or Export dialog offers: the document's own (with its folder when it has a
+// file), "Untitled" without one, with `extension`.
+std::string SuggestedFileName(const EditorState& s, const std::string& extension);
 // "Vexmora 3D - NAME", "Vexmora 3D - NAME (imported)" or "Vexmora 3D", with "*" at the end
 // while the document is modified.
 std::string DocumentTitle(const EditorState& s);

@@ -1,5 +1,6 @@
 #include "app/document_commands.h"
 
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -25,13 +26,19 @@ FileDialogSpec ModelDialogSpec(bool save) {
 
 bool SaveWorkingModel(EditorContext& ctx) {
     EditorState& s = ctx.state;
-    if (!s.workingModel.File_Save(s.currentFileName, ctx.engine)) {
+    const bool saved = ctx.host.RunLongWork(
+        "Saving " + std::filesystem::path(s.currentFileName).filename().string() + "...", false,
+        [&](const FrameHost::ProgressReport& report) {
+            return s.workingModel.File_Save(s.currentFileName, ctx.engine, nullptr, report);
+        });
+    if (!saved) {
         ctx.host.MessageBox("Could not save file.", kCaption, MB_ICONEXCLAMATION_);
         return false;
     }
     s.MarkSaved();
     UpdateTitle(ctx);
     ctx.host.NoteRecentFile(s.currentFileName);
+    ctx.host.ShowStatusMessage("Saved " + std::filesystem::path(s.currentFileName).filename().string());
     return true;
 }
 
@@ -69,7 +76,9 @@ void OnFileSave(EditorContext& ctx) {
 
 void OnFileSaveAs(EditorContext& ctx) {
     EditorState& s = ctx.state;
-    std::optional<std::string> chosen = ctx.host.FileDialog(ModelDialogSpec(true));
+    FileDialogSpec spec = ModelDialogSpec(true);
+    spec.suggestedName = SuggestedFileName(s, "dat");
+    std::optional<std::string> chosen = ctx.host.FileDialog(spec);
     if (!chosen) return;
     s.currentFileName = *chosen;
     Log_Write(ctx.engine.Log_Stream(), 0, 1, "OnFileSaveAs [%s]", s.currentFileName.c_str());

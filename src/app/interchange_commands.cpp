@@ -1,6 +1,9 @@
 #include "app/interchange_commands.h"
 
+#include <filesystem>
 #include <vector>
+
+#include "app/document.h"
 
 #include "formats/formats.h"
 #include "model/log.h"
@@ -18,11 +21,19 @@ bool ExportFile(EditorContext& ctx, const std::string& path) {
     for (int i = 0; i < ctx.engine.Texture_Count(); ++i)
         names.push_back(ctx.engine.Texture_Get_Name(i));
     std::string error;
-    if (!formats::Write(ctx.state.workingModel, names, path, error)) {
+    // Not cancellable: a write is over quickly once it has begun, and stopping it would only
+    // leave the old file, which a failure does too.
+    const bool written = ctx.host.RunLongWork(
+        "Exporting " + std::filesystem::path(path).filename().string() + "...", false,
+        [&](const FrameHost::ProgressReport& report) {
+            return formats::Write(ctx.state.workingModel, names, path, error, report);
+        });
+    if (!written) {
         ctx.host.MessageBox("Could not export file.\n\n" + error + ".", kCaption,
                             MB_ICONEXCLAMATION_);
         return false;
     }
+    ctx.host.ShowStatusMessage("Exported " + std::filesystem::path(path).filename().string());
     return true;
 }
 
@@ -43,6 +54,8 @@ void OnFileExport(EditorContext& ctx) {
     spec.filters = formats::ExportFilters();
     spec.defaultExtension = "obj";
     spec.overwritePrompt = true;
+    spec.title = "Export";
+    spec.suggestedName = SuggestedFileName(ctx.state, spec.defaultExtension);
     std::optional<std::string> chosen = ctx.host.FileDialog(spec);
     if (!chosen) return;
     ExportFile(ctx, *chosen);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/document.h"
+#include "edit/undo.h"
 #include "model/log.h"
 #include "model/version.h"
 #include "resources/resources.h"
@@ -52,13 +53,17 @@ void LoadTextureFile(EditorContext& ctx, const std::string& path) {
 void OnTextureSet(EditorContext& ctx, int slot) {
     EditorState& s = ctx.state;
     const size_t n = std::min(s.workingModel.triangles.size(), s.triangleState.size());
-    bool changed = false;
-    for (size_t t = 0; t < n; ++t) {
-        if (!IsSelected(s.triangleState[t])) continue;
-        changed = changed || s.workingModel.triangles[t].texture != slot;
-        SetTriangleTexture(s, t, slot);
-    }
-    if (changed) s.MarkChanged();
+    const auto changes = [&](size_t t) {
+        return IsSelected(s.triangleState[t]) && s.workingModel.triangles[t].texture != slot;
+    };
+    size_t first = 0;
+    while (first < n && !changes(first)) ++first;
+    // Nothing to assign is no step: Undo must not seem to do nothing.
+    if (first == n) return;
+    PushUndoSnapshot(s);
+    for (size_t t = first; t < n; ++t)
+        if (IsSelected(s.triangleState[t])) SetTriangleTexture(s, t, slot);
+    s.MarkChanged();
 }
 
 void OnTextureRemove(EditorContext& ctx, int slot) {

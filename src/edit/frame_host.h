@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -27,6 +28,10 @@ struct FileDialogSpec {
     std::string defaultExtension;  // without the dot, e.g. "dat"; empty for none
     bool fileMustExist = false;
     bool overwritePrompt = false;
+    std::string title;          // empty: the window system's own
+    // The file name offered at first, e.g. "house.dat"; a path also opens its folder. The
+    // extension follows the chosen filter.
+    std::string suggestedName;
 };
 
 // The logic side of a modal dialog: the host lays the template out, shows fieldText, and on OK
@@ -66,6 +71,23 @@ class FrameHost {
     virtual int AskSaveChanges(const std::string& /*text*/, const std::string& /*caption*/) {
         return IDCANCEL_;
     }
+    // Runs `work` that may take a while (reading or writing the file named in `label`). `work`
+    // gets a callback to tell how far it has come (0 to 1), which answers false once the user
+    // cancelled; only `cancellable` work offers that. A window host shows the progress when the
+    // work takes long and keeps repainting meanwhile; `work` may then run on another thread, so
+    // it must not touch the window. Returns what `work` returned.
+    using ProgressReport = std::function<bool(double fraction)>;
+    virtual bool RunLongWork(const std::string& /*label*/, bool /*cancellable*/,
+                             const std::function<bool(const ProgressReport&)>& work) {
+        return work(ProgressReport());
+    }
     // The window system's version for Help > About ("6.4.2"); empty when the host has none.
     virtual std::string ToolkitVersion() const { return {}; }
+    // A short confirmation in the status bar that goes away by itself.
+    virtual void ShowStatusMessage(const std::string& /*text*/) {}
+    // A reference text of sections and "name  —  what" rows; a host without a table shows it as
+    // a message.
+    virtual void ShowReference(const std::string& title, const std::string& text) {
+        MessageBox(text, title, MB_ICONINFORMATION_ | MB_OK_);
+    }
 };

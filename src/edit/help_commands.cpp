@@ -4,8 +4,7 @@
 #include "resources/resources.h"
 
 void OnHelpKeys(EditorContext& ctx) {
-    ctx.host.MessageBox(res::KeysAndMouseText(), "Keys and Mouse",
-                        MB_ICONINFORMATION_ | MB_OK_);
+    ctx.host.ShowReference("Keys and Mouse", res::KeysAndMouseText());
 }
 
 void OnAbout(EditorContext& ctx) {

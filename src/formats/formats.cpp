@@ -50,7 +50,8 @@ void ResolveModelTextures(const std::string& path, std::vector<std::string>& nam
     }
 }
 
-bool ReadAny(const std::string& path, ImportedModel& out, std::string& error) {
+bool ReadAny(const std::string& path, ImportedModel& out, std::string& error,
+             const Progress& progress) {
     const std::string ext = Extension(path);
     if (!CanRead(path)) {
         error = ext.empty() ? "the file has no extension, so its format is unknown"
@@ -59,7 +60,7 @@ bool ReadAny(const std::string& path, ImportedModel& out, std::string& error) {
     }
     // A model file may come from the packed archive, so it has no file of its own to check.
     if (ext == "dat") {
-        if (!ReadModelFile(path, out, error)) return false;
+        if (!ReadModelFile(path, out, error, nullptr, progress)) return false;
         ResolveModelTextures(path, out.textures);
         return true;
     }
@@ -70,7 +71,7 @@ bool ReadAny(const std::string& path, ImportedModel& out, std::string& error) {
 }
 
 bool WriteAny(const CKestruneModel& model, const std::vector<std::string>& textures,
-              const std::string& path, std::string& error) {
+              const std::string& path, std::string& error, const Progress& progress) {
     const std::string ext = Extension(path);
     if (ext == "obj") return WriteObj(model, textures, path, error);
     if (ext == "gltf") return WriteGltf(model, textures, path, false, error);
@@ -79,7 +80,7 @@ bool WriteAny(const CKestruneModel& model, const std::vector<std::string>& textu
     if (ext == "ply") return WritePly(model, path, error);
     if (ext == "dat") {
         TextureNameTable names(textures);
-        return model.File_Save(path, names, &error);
+        return model.File_Save(path, names, &error, progress);
     }
     error = ext.empty() ? "the file name has no extension, so the format to write is unknown"
                         : "files of type \"." + ext + "\" cannot be exported";
@@ -92,11 +93,17 @@ bool Report(const Progress& progress, double fraction) { return !progress || pro
 }  // namespace
 
 bool ReadModelFile(const std::string& path, ImportedModel& out, std::string& error,
-                   std::FILE* log) {
+                   std::FILE* log, const Progress& progress) {
     try {
         TextureNameTable names(log);
-        if (!out.model.File_Load(path, names)) {
-            error = "the file is not a model file the editor can read";
+        std::string why;
+        bool cancelled = false;
+        CKestruneModel::Progress watch;
+        if (progress)
+            watch = [&](double fraction) { return progress(fraction) || (cancelled = true, false); };
+        if (!out.model.File_Load(path, names, &why, watch)) {
+            error = cancelled ? kCancelled
+                    : why.empty() ? "the file is not a model file the editor can read" : why;
             return false;
         }
         out.textures = names.TakeNames();
@@ -120,7 +127,7 @@ bool Read(const std::string& path, ImportedModel& out, std::string& error, UpAxi
           const Progress& progress) {
     try {
         if (Report(progress, 0.0)) {
-            if (!ReadAny(path, out, error)) return false;
+            if (!ReadAny(path, out, error, progress)) return false;
             if (UpAxisFor(path, up) == UpAxis::kZ) ZUpToEditor(out.model);
             if (Report(progress, 1.0)) return true;
         }
@@ -149,11 +156,11 @@ bool Write(const CKestruneModel& model, const std::vector<std::string>& textures
         }
         bool written = false;
         if (UpAxisFor(path, up) == UpAxis::kY) {
-            written = WriteAny(model, textures, path, error);
+            written = WriteAny(model, textures, path, error, progress);
         } else {
             CKestruneModel turned = model;
             EditorToZUp(turned);
-            written = WriteAny(turned, textures, path, error);
+            written = WriteAny(turned, textures, path, error, progress);
         }
         if (!written) return false;
         Report(progress, 1.0);

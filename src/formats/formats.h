@@ -39,9 +39,10 @@ bool Read(const std::string& path, ImportedModel& out, std::string& error, UpAxi
           const Progress& progress = {});
 
 // Reads `path` as a model file of the editor's own, whatever its extension; an entry of the
-// packed model archive wins over a loose file of that name. `log` gets the loader's records.
+// packed model archive wins over a loose file of that name. `log` gets the loader's records;
+// `progress` hears of the bytes read, and may cancel.
 bool ReadModelFile(const std::string& path, ImportedModel& out, std::string& error,
-                   std::FILE* log = nullptr);
+                   std::FILE* log = nullptr, const Progress& progress = {});
 
 // Writes `model` with the texture names of its slots to `path`. Every file is written beside its
 // target and renamed into place, so a failed export leaves no half-written file. A write can only

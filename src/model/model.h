@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -69,8 +70,15 @@ public:
     void Rotate_X(float degrees);
 
     // Model files (".dat").
+    // `progress` hears how far the work has come (0 to 1: the bytes read against the file's
+    // size, the lines written against all of them). Returning false cancels a load, which then
+    // fails and leaves this model as it was; a save goes on.
+    using Progress = std::function<bool(double fraction)>;
     // A failed save leaves the file as it was; `error` (when given) then says why.
-    bool File_Save(const std::string& name, ModelServices& services,
-                   std::string* error = nullptr) const;
-    bool File_Load(const std::string& name, ModelServices& services);
+    bool File_Save(const std::string& name, ModelServices& services, std::string* error = nullptr,
+                   const Progress& progress = {}) const;
+    // A refused file leaves the model as it was; `error` (when given) then says why and, for a
+    // damaged file, on which line ("line 7: point 3 is not a number").
+    bool File_Load(const std::string& name, ModelServices& services,
+                   std::string* error = nullptr, const Progress& progress = {});
 };

@@ -67,6 +67,13 @@ class Source {
     }
 
     bool Failed() const { return ioError; }
+    // The line the reading stands on, counted from 1; after a failed token, the token's line.
+    long Line() const { return line; }
+    // True when only whitespace is left.
+    bool AtEnd() { return !SkipSpace(); }
+    // Told of each block read; its answer false stops the reading.
+    void Report(const CKestruneModel::Progress* to) { progress = to && *to ? to : nullptr; }
+    bool Cancelled() const { return cancelled; }
     // Bytes not read yet, by the length the file had when it was opened.
     size_t Remaining() const {
         const size_t used = Consumed();
@@ -76,8 +83,15 @@ class Source {
     // Skips whitespace; false at the end of the data.
     bool SkipSpace() {
         for (;;) {
-            while (p < end && IsSpace(*p)) ++p;
-            if (p < end) return true;
+            for (; p < end && IsSpace(*p); ++p)
+                if (*p == '\n') ++pendingLines;
+            if (p < end) {
+                // Line ends count once something follows them: a fault at the end of the data
+                // is on the last line that holds anything.
+                line += pendingLines;
+                pendingLines = 0;
+                return true;
+            }
             if (!Refill()) return false;
         }
     }
@@ -105,21 +119,25 @@ class Source {
     }
 
     // One line as a line reader returns it, line end included; false at the end of the data.
-    bool ReadLine(std::string& line) {
+    bool ReadLine(std::string& text) {
         if (p == end && !Refill()) return false;
         size_t scanned = 0;
         for (;;) {
             const void* nl = std::memchr(p + scanned, '\n', static_cast<size_t>(end - p) - scanned);
             if (nl != nullptr) {
                 const char* next = static_cast<const char*>(nl) + 1;
-                line.assign(p, next);
+                text.assign(p, next);
                 p = next;
+                line += pendingLines;
+                pendingLines = 1;
                 return true;
             }
             scanned = static_cast<size_t>(end - p);
             if (!Refill()) {
-                line.assign(p, end);
+                text.assign(p, end);
                 p = end;
+                line += pendingLines;
+                pendingLines = 0;
                 return true;
             }
         }
@@ -159,6 +177,16 @@ class Source {
         if (n <= 0) eof = true;
         p = buffer.data();
         end = p + keep + (n > 0 ? static_cast<size_t>(n) : 0);
+        // Once per block, so a reader without a listener pays one test per megabyte.
+        if (n > 0 && progress && total > 0) {
+            const size_t done = base + static_cast<size_t>(end - p);
+            if (!(*progress)(std::min(1.0, static_cast<double>(done) / static_cast<double>(total)))) {
+                cancelled = true;
+                eof = true;
+                end = p;  // nothing more is parsed
+                return false;
+            }
+        }
         return n > 0;
     }
 
@@ -166,6 +194,10 @@ class Source {
     const char* end = nullptr;
     bool eof = false;
     bool ioError = false;
+    long line = 1;
+    long pendingLines = 0;
+    bool cancelled = false;
+    const CKestruneModel::Progress* progress = nullptr;
     int fd = -1;
     size_t total = 0;
     size_t base = 0;  // file offset of the buffer's first byte
@@ -295,7 +327,20 @@ bool ReadFloat(Source& in, float& value) {
 struct ParsedFile {
     CKestruneModel model;
     std::vector<std::string> textureNames;  // in file order
+    std::string error;                      // why the file was refused, with the line
 };
+
+// Records why the file is refused, on the line the reading stopped at; always false.
+bool Refuse(Source& in, ParsedFile& out, const std::string& what) {
+    out.error = "line " + std::to_string(in.Line()) + ": " + what;
+    return false;
+}
+
+// A number that is missing: either the file ends early or something else stands in its place.
+bool RefuseNumber(Source& in, ParsedFile& out, const std::string& what) {
+    if (in.AtEnd()) return Refuse(in, out, "the file ends before " + what);
+    return Refuse(in, out, what + " is not a number");
+}
 
 // Room for up to `count` items, but never more than `bytesLeft` could still describe at
 // `bytesPerItem` each: the arrays are filled only as numbers are really read, and a file that
@@ -312,15 +357,18 @@ void ReserveAtMost(std::vector<T>& v, int32_t count, size_t bytesLeft, uint64_t 
 // point that does not exist. The writer writes every number, so a file short of any is damaged.
 bool ParseModel(Source& in, ParsedFile& out) {
     float version = 0.0f;
-    if (!ReadFloat(in, version)) return false;
+    if (!ReadFloat(in, version)) return RefuseNumber(in, out, "the format version");
     const bool hasTextures = version >= 0.4f;
     const bool hasGroups = version >= 0.5f;
     const bool hasUv = version >= 0.3f;
 
     int32_t textureCount = 0, pointCount = 0, triangleCount = 0;
-    if (hasTextures && !ReadInt(in, textureCount)) return false;
-    if (!ReadInt(in, pointCount) || !ReadInt(in, triangleCount)) return false;
-    if (textureCount < 0 || pointCount < 0 || triangleCount < 0) return false;
+    if (hasTextures && !ReadInt(in, textureCount))
+        return RefuseNumber(in, out, "the texture count");
+    if (!ReadInt(in, pointCount)) return RefuseNumber(in, out, "the point count");
+    if (!ReadInt(in, triangleCount)) return RefuseNumber(in, out, "the triangle count");
+    if (textureCount < 0 || pointCount < 0 || triangleCount < 0)
+        return Refuse(in, out, "a count is negative");
 
     // A quick early refusal: every listed item needs at least two bytes per number (a digit and a
     // separator), every texture name a character and a line end; the last separator may be
@@ -329,16 +377,19 @@ bool ParseModel(Source& in, ParsedFile& out) {
         4 + (hasTextures ? 1 : 0) + (hasGroups ? 1 : 0) + (hasUv ? 6 : 0);
     const uint64_t needed = uint64_t(textureCount) * 2 + uint64_t(pointCount) * 8 +
                             uint64_t(triangleCount) * triangleNumbers * 2;
-    if (needed > uint64_t(in.Remaining()) + 1) return false;
+    if (needed > uint64_t(in.Remaining()) + 1)
+        return Refuse(in, out, "the counts promise more than the file holds");
 
     std::string line;
     while (out.textureNames.size() < static_cast<size_t>(textureCount)) {
-        if (!in.ReadLine(line)) return false;  // the list runs out before its count
+        // the list runs out before its count
+        if (!in.ReadLine(line)) return Refuse(in, out, "the file ends inside the texture list");
         if (IsLineEnd(line[0])) continue;
         size_t cut = 0;
         while (cut < line.size() && !IsLineEnd(line[cut])) ++cut;
         line.resize(cut);
-        if (HasControlCharacter(line)) return false;
+        if (HasControlCharacter(line))
+            return Refuse(in, out, "a texture name holds a control character");
         out.textureNames.push_back(line);
     }
     const int32_t namesRead = static_cast<int32_t>(out.textureNames.size());
@@ -353,46 +404,61 @@ bool ParseModel(Source& in, ParsedFile& out) {
         point.color = Vec3(1.0f, 1.0f, 1.0f);
         if (!ReadInt(in, ignored) || !ReadFloat(in, point.position.x) ||
             !ReadFloat(in, point.position.y) || !ReadFloat(in, point.position.z))
-            return false;
+            return RefuseNumber(in, out, "point " + std::to_string(i + 1));
         m.points.push_back(point);
     }
 
     ReserveAtMost(m.triangles, triangleCount, in.Remaining(), triangleNumbers * 2);
     for (int32_t j = 0; j < triangleCount; ++j) {
+        const std::string which = "triangle " + std::to_string(j + 1);
         MeshTriangle t = DefaultTriangle();
-        if (!ReadInt(in, ignored)) return false;
+        if (!ReadInt(in, ignored)) return RefuseNumber(in, out, which);
         if (hasTextures) {
             // The file's own texture number for now; turned into a table slot after the load.
             int32_t n = -1;
-            if (!ReadInt(in, n)) return false;
+            if (!ReadInt(in, n)) return RefuseNumber(in, out, which);
             t.texture = n >= 0 && n < namesRead ? n : -1;
         }
-        if (hasGroups && !ReadInt(in, t.group)) return false;
-        for (int32_t& index : t.point_index)
-            if (!ReadInt(in, index) || index < 0 || index >= pointCount) return false;
+        if (hasGroups && !ReadInt(in, t.group)) return RefuseNumber(in, out, which);
+        for (int32_t& index : t.point_index) {
+            if (!ReadInt(in, index)) return RefuseNumber(in, out, which);
+            if (index < 0 || index >= pointCount)
+                return Refuse(in, out, which + " names point " + std::to_string(index) +
+                                           ", which does not exist");
+        }
         if (hasUv) {
             for (Vec3& uv : t.uv)
-                if (!ReadFloat(in, uv.x) || !ReadFloat(in, uv.y)) return false;
+                if (!ReadFloat(in, uv.x) || !ReadFloat(in, uv.y))
+                    return RefuseNumber(in, out, which);
         }
         m.triangles.push_back(t);
     }
-    return !in.Failed();
+    if (in.Failed()) {
+        out.error = "the file could not be read to its end";
+        return false;
+    }
+    return true;
 }
 
-bool ParseFile(const std::string& name, ParsedFile& out) {
+bool ParseFile(const std::string& name, ParsedFile& out,
+               const CKestruneModel::Progress* progress) {
     if (auto entry = Archive_Find(kModelArchive, name)) {
         Source in(entry->data(), entry->size());
         return ParseModel(in, out);
     }
     struct stat st {};
     const int fd = fileio::OpenRegularFile(name, st);
-    if (fd < 0) return false;
+    if (fd < 0) {
+        out.error = "the file cannot be opened";
+        return false;
+    }
     struct Closer {
         int fd;
         ~Closer() { ::close(fd); }
     } closer{fd};
     Source in(fd, static_cast<size_t>(st.st_size));
-    return ParseModel(in, out);
+    in.Report(progress);
+    return ParseModel(in, out) && !in.Cancelled();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -448,9 +514,21 @@ class Sink {
                                    buffer.get());
     }
 
+    // Lines to come, for the progress of `progress` (told at each block written).
+    void Report(const CKestruneModel::Progress* to, size_t lines) {
+        progress = to && *to ? to : nullptr;
+        totalLines = std::max<size_t>(lines, 1);
+    }
+
     // Called after every line: a line never needs more than the slack beyond one block.
     void LineDone() {
-        if (used >= kBlock) Flush();
+        ++lines;
+        if (used >= kBlock) {
+            Flush();
+            if (progress)
+                (void)(*progress)(std::min(1.0, static_cast<double>(lines) /
+                                                    static_cast<double>(totalLines)));
+        }
     }
 
     bool Flush() {
@@ -469,6 +547,8 @@ class Sink {
     fileio::OutputFile& file;
     size_t used = 0;
     std::unique_ptr<char[]> buffer;
+    const CKestruneModel::Progress* progress = nullptr;
+    size_t lines = 0, totalLines = 1;
 };
 
 void WriteModel(Sink& out, const CKestruneModel& model, ModelServices& services) {
@@ -535,7 +615,7 @@ bool NamesFitTheFormat(ModelServices& services) {
 // Writes the whole file beside the target and puts it in place only when every write, the flush
 // to disk and the close succeeded; otherwise the old file stays as it was.
 bool SaveAtomically(const std::string& name, const CKestruneModel& model, ModelServices& services,
-                    std::string& error) {
+                    std::string& error, const CKestruneModel::Progress& progress) {
     if (!NamesFitTheFormat(services)) {
         error = "a texture file name holds a line end or another control character";
         return false;
@@ -544,6 +624,8 @@ bool SaveAtomically(const std::string& name, const CKestruneModel& model, ModelS
     fileio::OutputFile* file = replacement.Add(name, error);
     if (file == nullptr) return false;
     Sink out(*file);
+    out.Report(&progress, static_cast<size_t>(std::max(0, services.Texture_Count())) +
+                              model.points.size() + model.triangles.size());
     WriteModel(out, model, services);
     out.Flush();  // a failed write is reported by the commit, with its reason
     return replacement.Commit(error);
@@ -552,12 +634,12 @@ bool SaveAtomically(const std::string& name, const CKestruneModel& model, ModelS
 }  // namespace
 
 bool CKestruneModel::File_Save(const std::string& name, ModelServices& services,
-                               std::string* error) const {
+                               std::string* error, const Progress& progress) const {
     std::FILE* log = services.Log_Stream();
     bool ok = false;
     std::string why;
     try {
-        ok = SaveAtomically(name, *this, services, why);
+        ok = SaveAtomically(name, *this, services, why, progress);
     } catch (const std::bad_alloc&) {
         ok = false;
         why = "there is not enough memory to write the file";
@@ -575,17 +657,22 @@ bool CKestruneModel::File_Save(const std::string& name, ModelServices& services,
 // The file is parsed completely into a separate model first; this model, and the texture table,
 // change only when the whole file was accepted. Running out of memory refuses the file like any
 // other that cannot be loaded.
-bool CKestruneModel::File_Load(const std::string& name, ModelServices& services) {
+bool CKestruneModel::File_Load(const std::string& name, ModelServices& services,
+                               std::string* error, const Progress& progress) {
     std::FILE* log = services.Log_Stream();
     ParsedFile parsed;
     bool ok = false;
+    std::string why;
     try {
-        ok = ParseFile(name, parsed);
+        ok = ParseFile(name, parsed, &progress);
+        if (!ok) why = parsed.error;
     } catch (const std::bad_alloc&) {
         ok = false;
+        why = "there is not enough memory to read the file";
     }
     if (!ok) {
         parsed = ParsedFile();
+        if (error != nullptr) *error = why;
         Log_Write(log, 1, 1, "CKestruneModel::File_Load() :: failed [%s]", name.c_str());
         return false;
     }

@@ -3,6 +3,8 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QOpenGLContext>
+#include <memory>
+#include <cstdio>
 
 #include "app/document_commands.h"
 #include "engine/kestrune_window.h"
@@ -63,12 +65,34 @@ int RunEditor(int argc, char** argv) {
 
     InstanceLock lock(res::kInstanceLockName);
     if (!lock.Acquire()) {
-        // A file goes to the running instance, which opens it.
-        if (!file.isEmpty() && HandOverFile(lock.SocketPath(), file)) return 0;
+        // A file goes to the running instance; success only once it is open there.
+        if (!file.isEmpty()) {
+            const char* name = file.constData();
+            switch (HandOverFile(lock.SocketPath(), file)) {
+                case HandOverResult::Opened:
+                    return 0;
+                case HandOverResult::Refused:
+                    std::fprintf(stderr, "vexmora3d: the running editor did not open '%s'\n",
+                                 name);
+                    return 1;
+                case HandOverResult::NoAnswer:
+                    std::fprintf(stderr,
+                                 "vexmora3d: the running editor closed before opening '%s'\n",
+                                 name);
+                    return 1;
+            }
+        }
         ShowMessageBox(nullptr, "An instance of Vexmora 3D is already running.", kProduct,
                        MB_ICONEXCLAMATION_);
         return 1;
     }
+    // Without the guard every start is an editor of its own: said before the window opens.
+    const QString unguarded = lock.Unguarded();
+    if (!unguarded.isEmpty())
+        std::fprintf(stderr,
+                     "vexmora3d: cannot take the single-instance lock %s (%s); "
+                     "starting as a separate editor\n",
+                     QFile::encodeName(lock.Path()).constData(), unguarded.toLocal8Bit().constData());
 
     {
         // No GL context with the canvas format: nothing can be drawn.
@@ -87,9 +111,22 @@ int RunEditor(int argc, char** argv) {
     if (!window.Canvas()->Initialised() && window.isVisible() && !window.isMinimized())
         return GraphicsFailure("SetPixelFormat failed");
 
-    // Files handed over by later starts open here, in front.
-    HandOverServer handOver(lock.SocketPath(),
-                            [&window](const std::string& path) { window.OpenWhenIdle(path); });
+    // Files handed over by later starts open here, in front. Without the lock the socket may
+    // be another editor's: it is left alone.
+    std::unique_ptr<HandOverServer> handOver;
+    if (unguarded.isEmpty())
+        handOver = std::make_unique<HandOverServer>(
+            lock.SocketPath(),
+            [&window](const std::string& path, std::function<void(bool)> done) {
+                window.OpenWhenIdle(path, std::move(done));
+            });
+    if (!unguarded.isEmpty())
+        ShowMessageBox(&window,
+                       "Files opened from elsewhere cannot be passed to this window: the lock " +
+                           QFile::encodeName(QDir::toNativeSeparators(lock.Path())).toStdString() +
+                           " cannot be taken (" + unguarded.toStdString() +
+                           "). Each start opens a separate editor.",
+                       kProduct, MB_ICONEXCLAMATION_);
 
     RecoveryStore recovery;
     window.AttachRecovery(&recovery);

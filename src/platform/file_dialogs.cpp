@@ -47,13 +47,41 @@ void ConfigureFileDialog(QFileDialog& dialog, const FileDialogSpec& spec) {
         dialog.selectNameFilter(filters.first());
     }
     dialog.setDefaultSuffix(QString::fromStdString(spec.defaultExtension));
+    if (!spec.title.empty()) dialog.setWindowTitle(QString::fromStdString(spec.title));
+    if (!spec.suggestedName.empty()) {
+        const QFileInfo suggested(QFile::decodeName(spec.suggestedName.c_str()));
+        if (suggested.path() != QStringLiteral(".") && suggested.dir().exists())
+            dialog.setDirectory(suggested.dir());
+        dialog.selectFile(suggested.fileName());
+        // The offered name takes the extension of the format chosen, as long as it has one.
+        QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
+                         [&dialog](const QString& filter) {
+                             static const QRegularExpression pattern(
+                                 QStringLiteral("\\(\\*\\.(\\w+)"));
+                             const QRegularExpressionMatch m = pattern.match(filter);
+                             const QStringList chosen = dialog.selectedFiles();
+                             if (!m.hasMatch() || chosen.isEmpty()) return;
+                             const QFileInfo current(chosen.first());
+                             if (current.fileName().isEmpty()) return;
+                             dialog.setDefaultSuffix(m.captured(1));
+                             dialog.selectFile(current.completeBaseName() + QLatin1Char('.') +
+                                               m.captured(1));
+                         });
+    }
 }
 
 std::optional<std::string> RunFileDialog(QWidget* parent, const FileDialogSpec& spec,
                                          const QString& folder) {
     QFileDialog dialog(parent);
     ConfigureFileDialog(dialog, spec);
-    if (!folder.isEmpty() && QFileInfo(folder).isDir()) dialog.setDirectory(folder);
+    // A suggested name with a folder of its own opens there.
+    const bool suggestedFolder =
+        !spec.suggestedName.empty() && spec.suggestedName.find('/') != std::string::npos;
+    if (!suggestedFolder && !folder.isEmpty() && QFileInfo(folder).isDir()) {
+        dialog.setDirectory(folder);
+        if (!spec.suggestedName.empty())
+            dialog.selectFile(QFile::decodeName(spec.suggestedName.c_str()));
+    }
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     const QStringList files = dialog.selectedFiles();
     if (files.isEmpty()) return std::nullopt;

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QPointer>
 #include <QThread>
 #include <QTimer>
 
@@ -11,8 +12,7 @@ namespace {
 constexpr qint64 kMaxLine = 64 * 1024;
 }
 
-HandOverServer::HandOverServer(const QString& socketPath,
-                               std::function<void(const std::string&)> open, QObject* parent)
+HandOverServer::HandOverServer(const QString& socketPath, Open open, QObject* parent)
     : QObject(parent), server(new QLocalServer(this)), open(std::move(open)) {
     // Only the holder of the instance lock gets here, so a socket file left behind is stale.
     QLocalServer::removeServer(socketPath);
@@ -33,31 +33,43 @@ void HandOverServer::Accept() {
             }
             QByteArray line = socket->readLine(kMaxLine);
             line.chop(1);
-            socket->write("ok\n");
-            socket->flush();
-            socket->disconnectFromServer();
-            if (line.isEmpty()) return;
+            // One file per connection.
+            disconnect(socket, &QLocalSocket::readyRead, this, nullptr);
+            QPointer<QLocalSocket> peer(socket);
+            const auto answer = [peer](bool opened) {
+                if (!peer) return;  // the sender gave up
+                peer->write(opened ? "ok\n" : "refused\n");
+                peer->flush();
+                peer->disconnectFromServer();
+            };
+            if (line.isEmpty()) {
+                answer(false);
+                return;
+            }
             // Opening may ask questions in modal boxes: not inside the socket's signal.
             const std::string path = line.toStdString();
-            QTimer::singleShot(0, this, [this, path] { open(path); });
+            QTimer::singleShot(0, this, [this, path, answer] { open(path, answer); });
         });
     }
 }
 
-bool HandOverFile(const QString& socketPath, const QByteArray& absolutePath, int timeoutMs) {
+HandOverResult HandOverFile(const QString& socketPath, const QByteArray& absolutePath,
+                            int timeoutMs) {
     const QDeadlineTimer deadline(timeoutMs);
     while (true) {
         QLocalSocket socket;
         socket.connectToServer(socketPath);
         if (socket.waitForConnected(1000)) {
             socket.write(absolutePath + '\n');
-            if (!socket.waitForBytesWritten(2000)) return false;
+            if (!socket.waitForBytesWritten(2000)) return HandOverResult::NoAnswer;
+            // No time limit: the user may take a while over the window's questions. A window
+            // that closes or dies drops the connection, which ends the wait.
             while (!socket.canReadLine())
-                if (!socket.waitForReadyRead(int(std::max<qint64>(deadline.remainingTime(), 1000))))
-                    return false;
-            return socket.readLine().startsWith("ok");
+                if (!socket.waitForReadyRead(-1)) return HandOverResult::NoAnswer;
+            return socket.readLine().startsWith("ok\n") ? HandOverResult::Opened
+                                                         : HandOverResult::Refused;
         }
-        if (deadline.hasExpired()) return false;
+        if (deadline.hasExpired()) return HandOverResult::NoAnswer;
         QThread::msleep(100);
     }
 }

@@ -2,6 +2,9 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
@@ -22,7 +25,13 @@ bool InstanceLock::Acquire() {
     if (fd >= 0) return true;
     bool held = false;
     fd = fileio::LockFile(QFile::encodeName(path).toStdString(), true, held);
-    return fd >= 0 || !held;
+    if (fd >= 0) {
+        unguarded.clear();
+        return true;
+    }
+    if (held) return false;
+    unguarded = QString::fromLocal8Bit(std::strerror(errno));
+    return true;
 }
 
 QString InstanceLock::SocketPath() const {

@@ -17,9 +17,12 @@ class InstanceLock {
     InstanceLock(const InstanceLock&) = delete;
     InstanceLock& operator=(const InstanceLock&) = delete;
 
-    // False when another running instance holds the lock. When the lock file cannot be made at
-    // all, start-up goes on without the guard (true).
+    // False when another running instance holds the lock. When the lock cannot be taken for any
+    // other reason (a read-only runtime folder), start-up goes on without the guard (true) and
+    // Unguarded() says why.
     bool Acquire();
+    // Empty while the guard holds; else why there is none.
+    QString Unguarded() const { return unguarded; }
     QString Path() const { return path; }
     // Where a running instance listens for files handed over by a second start.
     QString SocketPath() const;
@@ -30,4 +33,5 @@ class InstanceLock {
   private:
     QString path;
     int fd = -1;
+    QString unguarded;
 };

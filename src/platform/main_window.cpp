@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -29,9 +30,11 @@
 #include "render/viewports.h"
 #include "platform/file_dialogs.h"
 #include "platform/key_map.h"
+#include "platform/long_work.h"
 #include "platform/message_box.h"
 #include "platform/recent_files.h"
 #include "platform/recovery.h"
+#include "platform/reference_dialog.h"
 #include "platform/template_dialog.h"
 #include "model/version.h"
 #include "resources/resources.h"
@@ -50,6 +53,23 @@ QString DecodeName(const std::string& path) {
 bool IsImageFile(const QString& path) {
     const QByteArray suffix = QFileInfo(path).suffix().toLower().toLatin1();
     return !suffix.isEmpty() && QImageReader::supportedImageFormats().contains(suffix);
+}
+
+// The current mode as the mode pane names it; modes that can be on together are joined.
+constexpr int kModePaneWidth = 190;
+
+std::string ModeName(const EditorState& s) {
+    std::string name;
+    const auto add = [&name](bool on, const char* mode) {
+        if (!on) return;
+        if (!name.empty()) name += " + ";
+        name += mode;
+    };
+    add(s.addPointsMode != 0, "Add Points");
+    add(s.addTrianglesMode != 0, "Add Triangles");
+    add(s.editTextureMode != 0, "Edit Texture");
+    add(s.checkMeshesMode != 0, "Check Meshes");
+    return name.empty() ? "Select" : name;
 }
 
 QString FromView(std::string_view s) {
@@ -193,6 +213,7 @@ void MainWindow::CreateFrame() {
 
     canvas = new GLCanvas(*this);
     setCentralWidget(canvas);
+    BuildViewNames();
 
     menuBar()->setNativeMenuBar(false);
     for (const res::MenuItem& top : res::MainMenu()) {
@@ -288,10 +309,91 @@ void MainWindow::BuildStatusBar() {
             label->setMinimumWidth(0);
             label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         }
-        // Permanent widgets, so menu hints never cover the panes.
         bar->addPermanentWidget(label, widths[i] > 0 ? 0 : 1);
         panes[static_cast<size_t>(i)] = label;
     }
+    middleText = panes[1]->text();
+    // The panes are permanent, so the bar itself has no room for a message: a menu hint or a
+    // confirmation shows in the stretching middle pane instead, and the pane's own text comes
+    // back when it goes.
+    connect(bar, &QStatusBar::messageChanged, this, [this](const QString& message) {
+        transientText = message;
+        ShowMiddlePane();
+    });
+    // The mode stands beside the information it shapes, left of the credit line.
+    modePane = new QLabel(bar);
+    modePane->setObjectName(QStringLiteral("modePane"));
+    modePane->setTextFormat(Qt::PlainText);
+    modePane->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    modePane->setAlignment(Qt::AlignCenter);
+    modePane->setFixedWidth(kModePaneWidth);
+    bar->insertPermanentWidget(2, modePane, 0);
+    RefreshModePane();
+}
+
+void MainWindow::BuildViewNames() {
+    for (size_t i = 0; i < viewNames.size(); ++i) {
+        auto* label = new QLabel(canvas);
+        label->setObjectName(QStringLiteral("viewName%1").arg(i));
+        label->setTextFormat(Qt::PlainText);
+        // Clicks and the wheel belong to the view underneath.
+        label->setAttribute(Qt::WA_TransparentForMouseEvents);
+        label->setStyleSheet(QStringLiteral(
+            "QLabel { color: white; background: rgba(0, 0, 0, 110); padding: 1px 5px; }"));
+        viewNames[i] = label;
+    }
+    PlaceViewNames();
+}
+
+QLabel* MainWindow::ViewName(int index) const {
+    if (index < 0 || index >= static_cast<int>(viewNames.size())) return nullptr;
+    return viewNames[static_cast<size_t>(index)];
+}
+
+void MainWindow::PlaceViewNames() {
+    if (!canvas || !viewNames[0]) return;
+    // Which model axes run right and up in each view (see the default view rotations); the top
+    // left view shows the texture while Edit Texture is on.
+    const char* names[4] = {state.editTextureMode != 0 ? "Texture (U/V)" : "Front (X/Z)",
+                            "Top (X/Y)", "Side (Y/Z)", "3D"};
+    const int w = canvas->width() / 2, h = canvas->height() / 2;
+    for (size_t i = 0; i < viewNames.size(); ++i) {
+        QLabel* label = viewNames[i];
+        const QString text = QString::fromLatin1(names[i]);
+        if (label->text() != text) {
+            label->setText(text);
+            label->adjustSize();
+        }
+        // The top right corner of the view: the axis glyphs take the top left.
+        const int right = (i % 2 == 0 ? w : canvas->width()) - 4;
+        const int top = (i < 2 ? 0 : h + 1) + 4;
+        label->move(right - label->width(), top);
+        label->show();
+    }
+}
+
+void MainWindow::ShowMiddlePane() {
+    if (panes[1]) panes[1]->setText(transientText.isEmpty() ? middleText : transientText);
+}
+
+void MainWindow::RefreshModePane() {
+    if (!modePane) return;
+    const QString mode = QString::fromStdString(ModeName(state));
+    if (modePane->text() != mode) modePane->setText(mode);
+    PlaceViewNames();
+}
+
+std::string MainWindow::ToolkitVersion() const { return qVersion(); }
+
+void MainWindow::ShowReference(const std::string& title, const std::string& text) {
+    QDialog* dialog = MakeReferenceDialog(this, title, text);
+    dialog->exec();
+    delete dialog;
+    MakeCanvasCurrent();
+}
+
+void MainWindow::ShowStatusMessage(const std::string& text) {
+    statusBar()->showMessage(DecodeName(text), 4000);
 }
 
 void MainWindow::RefreshChecks(QMenu* menu) {
@@ -314,6 +416,7 @@ void MainWindow::Command(int id) {
     else
         editor.OnCommand(id);
     RefreshTitle();
+    RefreshModePane();
 }
 
 void MainWindow::RefreshTitle() {
@@ -329,15 +432,22 @@ bool MainWindow::OpenFile(const std::string& path) {
     return opened;
 }
 
-void MainWindow::OpenWhenIdle(const std::string& path) {
-    if (QApplication::activeModalWidget() || QApplication::activePopupWidget() || capture) {
-        QTimer::singleShot(200, this, [this, path] { OpenWhenIdle(path); });
+void MainWindow::OpenWhenIdle(const std::string& path, std::function<void(bool)> done) {
+    // Closed (Exit chosen while the file waited): it is not opened in a window that is going.
+    if (!isVisible()) {
+        if (done) done(false);
+        return;
+    }
+    if (QApplication::activeModalWidget() || QApplication::activePopupWidget() || capture ||
+        LongWorkRunning()) {
+        QTimer::singleShot(200, this, [this, path, done] { OpenWhenIdle(path, done); });
         return;
     }
     if (isMinimized()) showNormal();
     raise();
     activateWindow();
-    OpenFile(path);
+    const bool opened = OpenFile(path);
+    if (done) done(opened);
 }
 
 void MainWindow::LoadTexture(const std::string& path) {
@@ -399,7 +509,8 @@ void MainWindow::Tick() {
     // editor with a large model leaves the event loop free.
     if (editor.OnTimer() && canvas && editor.FrameWouldChange()) canvas->update();
     RefreshTitle();
-    Autosave();
+    RefreshModePane();
+    if (!LongWorkRunning()) Autosave();
 }
 
 void MainWindow::AttachRecovery(RecoveryStore* store) {
@@ -417,12 +528,43 @@ void MainWindow::Autosave() {
             recovery->Remove();
             break;
         case AutosavePolicy::Action::Write:
-            if (recovery->Write(editor.Context()))
+            if (recovery->Write(editor.Context())) {
                 autosave.Written(state.documentRevision);
-            else
+                ShowAutosaveFailure(false);
+            } else {
                 autosave.WriteFailed();
+                ShowAutosaveFailure(true);
+            }
             break;
     }
+}
+
+void MainWindow::ShowAutosaveFailure(bool failed) {
+    if (!failed) {
+        if (autosaveWarning) autosaveWarning->hide();
+        return;
+    }
+    const QString folder = QDir::toNativeSeparators(recovery->Folder());
+    if (!autosaveWarning) {
+        autosaveWarning = new QLabel(this);
+        autosaveWarning->setObjectName(QStringLiteral("autosaveWarning"));
+        statusBar()->addPermanentWidget(autosaveWarning);
+    }
+    autosaveWarning->setText(QStringLiteral("Autosave failed: save your work"));
+    autosaveWarning->setToolTip(QStringLiteral("No recovery copy can be written to %1: %2")
+                                    .arg(folder, recovery->LastError()));
+    autosaveWarning->show();
+    if (autosaveWarned) return;
+    autosaveWarned = true;
+    // Once per session, and not from inside the frame timer.
+    const std::string text = QStringLiteral(
+                                 "Unsaved changes cannot be copied for recovery into %1 (%2).\n"
+                                 "If the editor ends unexpectedly, they are lost: save your work.")
+                                 .arg(folder, recovery->LastError())
+                                 .toStdString();
+    QTimer::singleShot(0, this, [this, text] {
+        MessageBox(text, std::string(res::kProductName), MB_ICONEXCLAMATION_);
+    });
 }
 
 void MainWindow::OfferRecovery() {
@@ -459,6 +601,7 @@ void MainWindow::OfferRecovery() {
                     autosave.Written(state.documentRevision);
                     recovery->Delete(o);
                 } else {
+                    ShowAutosaveFailure(true);
                     RecoveryStore::Release(o);
                 }
                 recovered = true;
@@ -489,6 +632,7 @@ void MainWindow::CanvasResized(int width, int height) {
     editor.OnSize(isMaximized() ? kSizeMaximized : kSizeRestored, width,
                   height + state.statusBarHeight);
     ClearSurface();
+    PlaceViewNames();
 }
 
 void MainWindow::CanvasPaint() { editor.repaint(); }
@@ -596,6 +740,14 @@ void MainWindow::dropEvent(QDropEvent* event) {
 
 // ---- FrameHost ----
 
+bool MainWindow::RunLongWork(const std::string& label, bool cancellable,
+                             const std::function<bool(const ProgressReport&)>& work) {
+    const bool result = RunWithProgress(this, QString::fromStdString(label), cancellable, work);
+    // The dialog may have drawn with a context of its own.
+    MakeCanvasCurrent();
+    return result;
+}
+
 int MainWindow::MessageBox(const std::string& text, const std::string& caption, int style) {
     const int result = ShowMessageBox(this, text, caption, style);
     MakeCanvasCurrent();
@@ -631,6 +783,11 @@ int MainWindow::RunDialog(DialogLogic& dialog) {
 void MainWindow::SetPaneText(int pane, const std::string& text) {
     if (pane < 0 || pane >= static_cast<int>(panes.size()) || !panes[static_cast<size_t>(pane)])
         return;
+    if (pane == 1) {
+        middleText = QString::fromStdString(text);
+        ShowMiddlePane();
+        return;
+    }
     panes[static_cast<size_t>(pane)]->setText(QString::fromStdString(text));
 }
 

@@ -69,8 +69,9 @@ class MainWindow : public QMainWindow, public FrameHost {
     // unsaved changes: for a dropped file, a recent file, or one handed over by a second start.
     bool OpenFile(const std::string& path);
     // OpenFile once no modal dialog, menu or drag is in the way (a file handed over by a second
-    // start can arrive at any moment); the window comes to the front first.
-    void OpenWhenIdle(const std::string& path);
+    // start can arrive at any moment); the window comes to the front first. `done` learns
+    // whether the file was opened.
+    void OpenWhenIdle(const std::string& path, std::function<void(bool)> done = {});
     // A dropped image goes to the texture table, as Load Texture does.
     void LoadTexture(const std::string& path);
     // Autosave into `store` (not owned) from now on. Null: no autosave.
@@ -84,6 +85,8 @@ class MainWindow : public QMainWindow, public FrameHost {
 
     // FrameHost
     int MessageBox(const std::string& text, const std::string& caption, int style) override;
+    bool RunLongWork(const std::string& label, bool cancellable,
+                     const std::function<bool(const ProgressReport&)>& work) override;
     std::optional<std::string> FileDialog(const FileDialogSpec& spec) override;
     int RunDialog(DialogLogic& dialog) override;
     void SetPaneText(int pane, const std::string& text) override;
@@ -96,11 +99,18 @@ class MainWindow : public QMainWindow, public FrameHost {
     void ShowViewContextMenu(int viewIndex, int x, int y) override;
     void NoteRecentFile(const std::string& path) override;
     int AskSaveChanges(const std::string& text, const std::string& caption) override;
+    std::string ToolkitVersion() const override;
+    void ShowStatusMessage(const std::string& text) override;
+    void ShowReference(const std::string& title, const std::string& text) override;
 
     // The parts of the frame, for the start-up check and for tests that look at the window.
     QAction* CommandAction(int id) const;
     QMenu* ViewSubmenu(int viewIndex) const;
     QLabel* Pane(int pane) const;
+    // The pane that names the current mode.
+    QLabel* ModePane() const { return modePane; }
+    // The name in the corner of view `index` (0 top left .. 3 bottom right).
+    QLabel* ViewName(int index) const;
     GLCanvas* Canvas() const { return canvas; }
     QTimer* FrameTimer() const { return timer; }
 
@@ -123,7 +133,13 @@ class MainWindow : public QMainWindow, public FrameHost {
     void Tick();
     // The title follows the modified state, whatever changed it.
     void RefreshTitle();
+    void RefreshModePane();
+    void ShowMiddlePane();
+    void BuildViewNames();
+    void PlaceViewNames();
     void Autosave();
+    // A copy failed (or succeeded again): the status bar says so until one succeeds.
+    void ShowAutosaveFailure(bool failed);
     void RebuildRecentMenu();
     void OpenRecent(int index);
     // Keeps the canvas context current for handlers that touch GL (textures), also after a
@@ -145,6 +161,11 @@ class MainWindow : public QMainWindow, public FrameHost {
     GLCanvas* canvas = nullptr;
     QTimer* timer = nullptr;
     std::array<QLabel*, 3> panes{};
+    QLabel* modePane = nullptr;
+    std::array<QLabel*, 4> viewNames{};
+    // The middle pane's own text, shown again once a hint or confirmation goes away.
+    QString middleText;
+    QString transientText;
     std::vector<QMenu*> topMenus;
     std::map<int, QAction*> actions;
     bool capture = false;
@@ -155,4 +176,6 @@ class MainWindow : public QMainWindow, public FrameHost {
     bool titleModified = false;
     RecoveryStore* recovery = nullptr;
     AutosavePolicy autosave{AutosaveIntervalMs()};
+    QLabel* autosaveWarning = nullptr;
+    bool autosaveWarned = false;
 };

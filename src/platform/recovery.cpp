@@ -2,6 +2,9 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -15,11 +18,14 @@
 
 namespace {
 
-// Opens `path` and takes its lock without waiting; -1 when another process holds it.
-int LockFile(const QString& path, bool create) {
-    bool held = false;
+// Opens `path` and takes its lock without waiting; -1 when it cannot, `held` when that is
+// because another process holds it.
+int LockFile(const QString& path, bool create, bool& held) {
+    held = false;
     return fileio::LockFile(QFile::encodeName(path).toStdString(), create, held);
 }
+
+QString ErrnoText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
 // Names are kept as the file system's bytes; base64 keeps any of them intact in the side file.
 QString Encode(const std::string& bytes) {
@@ -45,13 +51,18 @@ RecoveryStore::RecoveryStore()
                         .filePath(QStringLiteral("recovery"))) {}
 
 RecoveryStore::RecoveryStore(const QString& folder) : folder(folder) {
-    if (!QDir().mkpath(folder)) return;
-    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     // The process id alone could come back after a reboot; the start time makes it unique.
     id = QStringLiteral("%1-%2")
              .arg(QCoreApplication::applicationPid())
              .arg(QDateTime::currentMSecsSinceEpoch());
-    lockFd = LockFile(File(id, ".lock"), true);
+    if (!QDir().mkpath(folder)) {
+        lastError = QStringLiteral("the folder cannot be made");
+        return;
+    }
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    bool held = false;
+    lockFd = LockFile(File(id, ".lock"), true, held);
+    if (lockFd < 0) lastError = ErrnoText(errno);
 }
 
 RecoveryStore::~RecoveryStore() {
@@ -66,18 +77,35 @@ QString RecoveryStore::File(const QString& name, const char* suffix) const {
 }
 
 bool RecoveryStore::Write(EditorContext& ctx) {
-    if (!Valid()) return false;
+    if (!Valid()) {
+        // Perhaps there is room again: the folder and the lock are tried anew each time.
+        if (QDir().mkpath(folder)) {
+            bool held = false;
+            lockFd = LockFile(File(id, ".lock"), true, held);
+            if (lockFd < 0) lastError = ErrnoText(errno);
+        }
+        if (!Valid()) return false;
+    }
     const EditorState& s = ctx.state;
     const std::string copy = QFile::encodeName(CopyPath()).toStdString();
-    if (!s.workingModel.File_Save(copy, ctx.engine)) return false;
+    errno = 0;
+    if (!s.workingModel.File_Save(copy, ctx.engine)) {
+        lastError = errno ? ErrnoText(errno) : QStringLiteral("the copy could not be written");
+        return false;
+    }
     QJsonObject info;
     info[QStringLiteral("path")] = Encode(s.currentFileName);
     info[QStringLiteral("imported")] = Encode(s.importedName);
     info[QStringLiteral("time")] = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
     const QByteArray side = QJsonDocument(info).toJson();
     std::string error;
-    return fileio::ReplaceFile(QFile::encodeName(File(id, ".info")).toStdString(),
-                               std::string_view(side.constData(), size_t(side.size())), error);
+    if (fileio::ReplaceFile(QFile::encodeName(File(id, ".info")).toStdString(),
+                            std::string_view(side.constData(), size_t(side.size())), error)) {
+        lastError.clear();
+        return true;
+    }
+    lastError = QString::fromStdString(error);
+    return false;
 }
 
 void RecoveryStore::Remove() {
@@ -88,7 +116,7 @@ void RecoveryStore::Remove() {
 
 std::vector<RecoveryStore::Orphan> RecoveryStore::FindOrphans() {
     std::vector<Orphan> found;
-    if (!Valid()) return found;
+    if (!QFileInfo(folder).isDir()) return found;
     // By the copies: a copy whose side file is missing (killed between the two writes) is still
     // offered, as an unnamed document.
     const QStringList copies =
@@ -99,8 +127,11 @@ std::vector<RecoveryStore::Orphan> RecoveryStore::FindOrphans() {
         Orphan o;
         o.id = other;
         o.copy = File(other, ".dat");
-        o.lockFd = LockFile(File(other, ".lock"), true);
-        if (o.lockFd < 0) continue;  // its instance is still running
+        bool held = false;
+        o.lockFd = LockFile(File(other, ".lock"), true, held);
+        if (held) continue;  // its instance is still running
+        // A lock that cannot be made at all (no room, read-only folder): offered all the same,
+        // as losing the copy is worse than two starts offering it at once.
         QFile side(File(other, ".info"));
         if (side.open(QIODevice::ReadOnly)) {
             const QJsonObject info = QJsonDocument::fromJson(side.readAll()).object();

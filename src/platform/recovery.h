@@ -22,12 +22,15 @@ class RecoveryStore {
     RecoveryStore(const RecoveryStore&) = delete;
     RecoveryStore& operator=(const RecoveryStore&) = delete;
 
+    // This instance can write copies (the folder exists and its lock is held).
     bool Valid() const { return lockFd >= 0; }
     QString Folder() const { return folder; }
     QString CopyPath() const { return File(id, ".dat"); }
 
     // Writes the working model and its texture names, then the side file; each atomically.
+    // On failure LastError() says why.
     bool Write(EditorContext& ctx);
+    QString LastError() const { return lastError; }
     // Removes this instance's copy (after a Save, or when nothing is unsaved any more).
     void Remove();
 
@@ -41,7 +44,8 @@ class RecoveryStore {
         QDateTime written;
         int lockFd = -1;
     };
-    // Newest first.
+    // Newest first. Found even when this instance cannot write copies of its own (a full or
+    // read-only folder): an older copy is the user's only one then.
     std::vector<Orphan> FindOrphans();
     void Delete(Orphan& orphan);
     // Renames a copy that cannot be read aside, so it is never lost; returns its new path.
@@ -54,6 +58,7 @@ class RecoveryStore {
     QString folder;
     QString id;
     int lockFd = -1;
+    QString lastError;
 };
 
 // The autosave interval: VEXMORA_AUTOSAVE_SECONDS when set (tests use a short one), else 60 s.

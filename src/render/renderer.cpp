@@ -257,6 +257,28 @@ void TextureUVs(EditorContext& ctx, DrawPath path) {
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
 }
 
+// The edges of each selected triangle in texture space, under the corner markers, so the
+// shape being placed on the texture can be seen. Drawn alike on every path.
+void DrawUVEdges(const EditorState& s) {
+    glDisable(GL_TEXTURE_2D);
+    glColor3f(1.0f, 0.6f, 0.0f);
+    glLineWidth(2.0f);
+    glBegin(GL_LINES);
+    const auto& triangles = s.workingModel.triangles;
+    for (size_t i = 0; i < triangles.size(); ++i) {
+        if (StateAt(s.triangleState, i) != Selected) continue;
+        for (int k = 0; k < 3; ++k) {
+            const Vec3& a = triangles[i].uv[k];
+            const Vec3& b = triangles[i].uv[(k + 1) % 3];
+            glVertex3f(a.x, a.y, 0.0f);
+            glVertex3f(b.x, b.y, 0.0f);
+        }
+    }
+    glEnd();
+    glLineWidth(1.0f);
+    glEnable(GL_TEXTURE_2D);
+}
+
 void DrawEditTextureView(EditorContext& ctx, DrawPath path) {
     glTranslatef(-0.5f, -0.5f, 0.0f);
     // With no texture loaded there is nothing to show on the quad: background and markers only.
@@ -265,6 +287,7 @@ void DrawEditTextureView(EditorContext& ctx, DrawPath path) {
                              0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 1.0f, 1.0f, 0.0f, 0.0f, 1.0f, 0.0f,
                              0.0f, 0.0f, 1.0f, 0.0f, 1.0f, 1.0f, 0.0f, 1.0f);
     }
+    DrawUVEdges(ctx.state);
     TextureUVs(ctx, path);
 }
 

@@ -26,7 +26,7 @@ const std::vector<MenuItem>& MainMenu() {
             {"&7", ID_RECENT_FILE_1 + 6, {}},
             {"&8", ID_RECENT_FILE_1 + 7, {}}}},
           {},
-          {"Exit", ID_EXIT, {}}}},
+          {"Exit\tCtrl+Q", ID_EXIT, {}}}},
         {"&Edit",
          0,
          {{"Info", ID_INFO, {}},
@@ -114,7 +114,7 @@ const std::vector<Accelerator>& Accelerators() {
         {'N', ID_FILE_NEW},   {'O', ID_FILE_OPEN}, {'S', ID_FILE_SAVE},
         {'A', ID_FILE_SAVE_AS}, {'T', ID_EDIT_TEXTURE}, {'Z', ID_UNDO},
         {'Y', ID_REDO},       {'Z', ID_REDO, true}, {'I', ID_FILE_IMPORT},
-        {'E', ID_FILE_EXPORT, true},
+        {'E', ID_FILE_EXPORT, true},  {'Q', ID_EXIT},
         // Beyond the letters above: Ctrl+A stays Save As and Ctrl+I Import.
         {'A', ID_SELECT_ALL, true}, {'D', ID_SELECT_NONE}, {'I', ID_INVERT_SELECTION, true},
     };

@@ -163,14 +163,16 @@ TEST_F(DocumentsTest, OpenNamesTheTextureMenusFromTheLoadedTextures) {
         const char* label;
         std::vector<std::string> listed;
         std::vector<std::string> labels;
+        size_t messages;  // the missing texture is named once
     };
     const std::vector<Case> cases = {
-        {"two textures", {wood, sky}, {wood, sky, "Not Loaded", "Not Loaded", "Not Loaded"}},
+        {"two textures", {wood, sky}, {wood, sky, "Not Loaded", "Not Loaded", "Not Loaded"}, 0},
         // A missing texture keeps its slot and says so.
         {"first one missing",
          {missing, sky},
-         {missing + " (missing)", sky, "Not Loaded", "Not Loaded", "Not Loaded"}},
-        {"no textures", {}, {"Not Loaded", "Not Loaded", "Not Loaded", "Not Loaded", "Not Loaded"}},
+         {missing + " (missing)", sky, "Not Loaded", "Not Loaded", "Not Loaded"},
+         1},
+        {"no textures", {}, {"Not Loaded", "Not Loaded", "Not Loaded", "Not Loaded", "Not Loaded"}, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -179,10 +181,15 @@ TEST_F(DocumentsTest, OpenNamesTheTextureMenusFromTheLoadedTextures) {
         UpdateTextureMenus(ctx);
         const std::string path = work / (std::string(c.label) + ".dat");
         WriteFile(path, Dat05(c.listed, kTriangle, {{1, 0, 0, 1, 2, {0, 1, 1, 1, 0, 0}}}));
+        host.messages.clear();
         Open(path);
         EXPECT_EQ(MenuLabels(res::ID_SET_TEXTURE_1), c.labels);
         EXPECT_EQ(MenuLabels(res::ID_REMOVE_TEXTURE_1), c.labels);
-        EXPECT_TRUE(host.messages.empty());
+        ASSERT_EQ(host.messages.size(), c.messages);
+        if (c.messages > 0) {
+            EXPECT_NE(host.messages[0].text.find("\n" + missing), std::string::npos);
+            EXPECT_EQ(host.messages[0].text.find(sky), std::string::npos);
+        }
     }
 }
 
@@ -197,7 +204,9 @@ TEST_F(DocumentsTest, MissingTextureSurvivesOpenSaveAndLoad) {
               {{0, 2, 0, 1, 2, {0, 1, 1, 1, 0, 0}}, {1, 0, 0, 1, 2, {0, 1, 1, 1, 0, 0}}});
     WriteFile(path, text);
     Open(path);
-    ASSERT_TRUE(host.messages.empty());
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_NE(host.messages[0].text.find(later), std::string::npos);
+    host.messages.clear();
     const std::vector<std::string> labels = {later + " (missing)", sky, "Not Loaded", "Not Loaded",
                                              "Not Loaded"};
     EXPECT_EQ(MenuLabels(res::ID_SET_TEXTURE_1), labels);
@@ -229,7 +238,12 @@ TEST_F(DocumentsTest, ManyMissingTexturesOpenAndSaveBack) {
     const std::string text = Dat05(names, kTriangle, {{count - 1, 0, 0, 1, 2, {0, 1, 1, 1, 0, 0}}});
     WriteFile(path, text);
     Open(path);
-    ASSERT_TRUE(host.messages.empty());
+    // One message, naming the first few and counting the rest.
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_NE(host.messages[0].text.find(names[0]), std::string::npos);
+    EXPECT_EQ(host.messages[0].text.find(names[count - 1]), std::string::npos);
+    EXPECT_NE(host.messages[0].text.find("and " + std::to_string(count - 12) + " more"),
+              std::string::npos);
     EXPECT_EQ(engine.Texture_Count(), count);
     EXPECT_EQ(state.workingModel.triangles[0].texture, count - 1);
     EXPECT_EQ(host.menuText[res::ID_SET_TEXTURE_1], names[0] + " (missing)");
@@ -335,6 +349,7 @@ TEST_F(DocumentsTest, FailedOpenLeavesTheDocumentAsItWas) {
         const char* label;
         std::function<std::string()> make;  // the path the dialog hands back
         bool needsNonRoot;
+        const char* reason;  // what the message adds after the file name
     };
     const std::vector<Case> cases = {
         {"not a model",
@@ -342,33 +357,33 @@ TEST_F(DocumentsTest, FailedOpenLeavesTheDocumentAsItWas) {
              WriteFile(work / "text.dat", "hello world\n");
              return work / "text.dat";
          },
-         false},
+         false, "line 1: the format version is not a number"},
         {"truncated",
          [&] {
              WriteFile(work / "cut.dat", truncated);
              return work / "cut.dat";
          },
-         false},
+         false, "the counts promise more than the file holds"},
         {"empty",
          [&] {
              WriteFile(work / "empty.dat", "");
              return work / "empty.dat";
          },
-         false},
+         false, "line 1: the file ends before the format version"},
         {"a directory",
          [&] {
              fs::create_directory(work / "folder.dat");
              return work / "folder.dat";
          },
-         false},
+         false, "the file cannot be opened"},
         {"unreadable",
          [&] {
              WriteFile(work / "locked.dat", ReadFile(good));
              chmod((work / "locked.dat").c_str(), 0);
              return work / "locked.dat";
          },
-         true},
-        {"vanished after the dialog", [&] { return work / "gone.dat"; }, false},
+         true, "the file cannot be opened"},
+        {"vanished after the dialog", [&] { return work / "gone.dat"; }, false, "the file cannot be opened"},
     };
     // Root reads and writes anything: those cases run as an ordinary user.
     ASSERT_TRUE(OpenToEveryone(work.path()));
@@ -377,7 +392,12 @@ TEST_F(DocumentsTest, FailedOpenLeavesTheDocumentAsItWas) {
         host.messages.clear();
         Open(path);
         ASSERT_EQ(host.messages.size(), 1u);
-        EXPECT_EQ(host.messages[0].text, "Could not load file.");
+        const std::string& text = host.messages[0].text;
+        EXPECT_EQ(text.rfind("Could not load file.\n\n" + fs::path(path).filename().string() + ": ",
+                             0),
+                  0u)
+            << text;
+        EXPECT_NE(text.find(c.reason), std::string::npos) << text;
         EXPECT_EQ(host.messages[0].caption, kTitle);
         EXPECT_EQ(host.messages[0].style, MB_ICONEXCLAMATION_);
         EXPECT_EQ(host.title, std::string(kTitle) + " - " + good);

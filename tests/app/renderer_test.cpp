@@ -285,7 +285,10 @@ TEST_F(EditTextureView, ShowsTheTextureAndTheSelectedCoordinates) {
     EXPECT_TRUE(Near(AtUV(0.25f, 0.25f), {0, 0, 255})) << Describe(AtUV(0.25f, 0.25f));
     EXPECT_TRUE(Near(AtUV(0.75f, 0.75f), {0, 255, 0})) << "the model is not drawn here";
     EXPECT_TRUE(Near(AtUV(0.25f, 0.8f), {255, 0, 0}));
-    EXPECT_TRUE(Near(AtUV(0.75f, 0.25f), {255, 255, 0}));
+    EXPECT_TRUE(Near(AtUV(0.8f, 0.3f), {255, 255, 0}));  // off the triangle's edges
+    // The selected triangle's edges: midway along each, the edge colour.
+    for (auto [u, v] : {std::pair{0.5f, 0.1f}, {0.75f, 0.25f}, {0.35f, 0.25f}})
+        EXPECT_TRUE(Near(AtUV(u, v), {255, 153, 0})) << u << "," << v << " " << Describe(AtUV(u, v));
     EXPECT_TRUE(Near(AtUV(1.3f, 0.5f), kTeal)) << "outside the unit square";
     for (auto [u, v] : {std::pair{0.1f, 0.1f}, {0.9f, 0.1f}, {0.6f, 0.4f}})
         EXPECT_TRUE(Near(AtUV(u, v), kRed)) << u << "," << v << " " << Describe(AtUV(u, v));

@@ -1,6 +1,7 @@
 // Load, Set and Remove Texture and the labels of the texture menu items.
 
 #include "app/documents_fixture.h"
+#include "edit/undo.h"
 
 using namespace docs_test;
 
@@ -130,6 +131,26 @@ TEST_F(TextureCommandsTest, SetTextureAssignsTheSlotToSelectedTriangles) {
         EXPECT_EQ(Textures(state.displayModel), c.after);
     }
     EXPECT_EQ(engine.Texture_Count(), 1);
+}
+
+// Set Texture is one undo step when it changes something, and none when it changes nothing.
+TEST_F(TextureCommandsTest, SetTextureIsOneUndoStep) {
+    LoadImages(2);
+    Triangles({-1, 1, -1});
+    std::copy_n(std::vector<int32_t>{Selected, Selected, Normal}.begin(), 3, state.triangleState.begin());
+    state.MarkSaved();
+    OnTextureSet(ctx, 1);
+    EXPECT_EQ(Textures(state.workingModel), (std::vector<int>{1, 1, -1}));
+    OnTextureSet(ctx, 1);  // already so: no second step
+    ASSERT_TRUE(CanUndo(state.undo));
+    Undo(state);
+    EXPECT_EQ(Textures(state.workingModel), (std::vector<int>{-1, 1, -1}));
+    EXPECT_EQ(Textures(state.displayModel), (std::vector<int>{-1, 1, -1}));
+    EXPECT_FALSE(state.Modified());
+    EXPECT_FALSE(CanUndo(state.undo));
+    Redo(state);
+    EXPECT_EQ(Textures(state.workingModel), (std::vector<int>{1, 1, -1}));
+    EXPECT_TRUE(state.Modified());
 }
 
 // Removing a slot clears the triangles that used it and moves the higher ones down with the table.

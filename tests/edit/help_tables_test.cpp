@@ -52,7 +52,8 @@ TEST(HelpTables, MenuShowsTheAcceleratorOfEachNewCommand) {
     // The menu's shortcut column and the table that binds the keys agree.
     const std::pair<int, const char*> shown[] = {{res::ID_SELECT_ALL, "Ctrl+Shift+A"},
                                                  {res::ID_SELECT_NONE, "Ctrl+D"},
-                                                 {res::ID_INVERT_SELECTION, "Ctrl+Shift+I"}};
+                                                 {res::ID_INVERT_SELECTION, "Ctrl+Shift+I"},
+                                                 {res::ID_EXIT, "Ctrl+Q"}};
     for (const auto& [id, key] : shown) {
         bool bound = false;
         for (const res::Accelerator& a : res::Accelerators())

@@ -287,6 +287,17 @@ bool GroupKey(Editor& e, ReferenceHistory& ref, int digit) {
     return changes;
 }
 
+// Set Texture: one step when it changes a selected triangle's texture, none otherwise.
+bool TextureSet(Editor& e, ReferenceHistory& ref, int slot) {
+    bool changes = false;
+    for (size_t t = 0; t < e.state.workingModel.triangles.size(); ++t)
+        changes = changes || (IsSelected(e.state.triangleState[t]) &&
+                              e.state.workingModel.triangles[t].texture != slot);
+    if (changes) ref.Push(Take(e.state));
+    OnTextureSet(e.ctx, slot);
+    return changes;
+}
+
 // A left-button drag in the top-left view, the reference step taken where the drag takes its.
 void Drag(Editor& e, ReferenceHistory& ref, int dx, int dy) {
     const std::pair<int, int> at{200, 150};
@@ -370,7 +381,7 @@ TEST(UndoRedo, EveryKindOfEditUndoesAndRedoesToTheStatesItPassed) {
          [](Editor& e) {
              Select(e, {}, {0, 1});
          },
-         plain([](Editor& e) { OnTextureSet(e.ctx, 2); })},
+         [](Editor& e, ReferenceHistory& ref) { TextureSet(e, ref, 2); }},
         {"texture remap",
          [](Editor& e) {
              Select(e, {}, {0, 3});
@@ -503,7 +514,7 @@ TEST(UndoRedo, RandomEditsUndosAndRedosMatchAFullCopyHistory) {
         } else if (op < 89) {
             UnhideAll(e.state);
         } else if (op < 93) {
-            OnTextureSet(e.ctx, pick(5));
+            steps += TextureSet(e, ref, pick(5)) ? 1 : 0;
         } else if (op < 96) {
             steps += GroupKey(e, ref, pick(10)) ? 1 : 0;
         } else {

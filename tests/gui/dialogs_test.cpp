@@ -301,7 +301,7 @@ TEST(FileDialogs, SaveAsAddsTheExtensionAndAsksBeforeReplacing) {
         EXPECT_EQ(d->nameFilters(), (QStringList{"Data Files (*.dat)", "AllFiles (*)"}));
         auto* name = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
         ASSERT_NE(name, nullptr);
-        EXPECT_TRUE(name->text().isEmpty());  // no initial name
+        EXPECT_EQ(name->text(), QStringLiteral("Untitled.dat"));  // the document's name
         ChooseFile(d, dir.filePath(QStringLiteral("shape")));
     });
     f.window.CommandAction(res::ID_FILE_SAVE_AS)->trigger();

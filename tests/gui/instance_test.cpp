@@ -3,6 +3,7 @@
 // starts, no GL means a message and exit code 1, and Exit ends the process normally.
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -117,9 +118,12 @@ class Program : public ::testing::Test {
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), Folder("config"));
         return env;
     }
-    QProcess& Start(QProcessEnvironment env, const QStringList& args = {}) {
+    // `inChild` runs in the new process before the editor starts (limits, signals).
+    QProcess& Start(QProcessEnvironment env, const QStringList& args = {},
+                    std::function<void()> inChild = {}) {
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         auto p = std::make_unique<QProcess>();
+        if (inChild) p->setChildProcessModifier(inChild);
         p->setProcessEnvironment(env);
         p->setWorkingDirectory(elsewhere.path());
         p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -382,4 +386,74 @@ TEST(InstanceLockTest, PerUserFolderAndReleasedWhenTheHolderIsKilled) {
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// A second start succeeds only once the running window has opened its file: a window that quits
+// first, or refuses the file, ends it with a failure.
+TEST_F(Program, HandOverWhileTheFirstWindowQuitsEndsTheSecondStartWithOne) {
+    QProcess& first = Start();
+    const auto main = WaitForWindow(first, kTitle, true);
+    ASSERT_TRUE(main);
+    EXPECT_EQ(Xdo({"windowfocus", "--sync", main->id}), 0);
+    // An open menu holds a handed-over file back.
+    EXPECT_EQ(Xdo({"key", "alt+f"}), 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return WindowsOf(first.processId()).size() >= 2; }, 10000));
+    WriteFile(elsewhere.filePath(QStringLiteral("handed.dat")), kModel);
+    QProcess& second = Start({QStringLiteral("handed.dat")});
+    QTest::qWait(3000);
+    EXPECT_EQ(second.state(), QProcess::Running) << "answered before the file was opened";
+    EXPECT_EQ(Xdo({"key", "Up", "Return"}), 0);  // Exit
+    EXPECT_EQ(ExitCode(first), 0);
+    EXPECT_EQ(ExitCode(second), 1);
+}
+
+TEST_F(Program, HandedOverFileThatCannotBeOpenedEndsTheSecondStartWithOne) {
+    QProcess& first = Start();
+    ASSERT_TRUE(WaitForWindow(first, kTitle, true));
+    WriteFile(elsewhere.filePath(QStringLiteral("bad.dat")), "no model here");
+    QProcess& second = Start({QStringLiteral("bad.dat")});
+    const auto box = WaitForWindow(first, kTitle, false);
+    ASSERT_TRUE(box) << "no message about the file";
+    EXPECT_EQ(second.state(), QProcess::Running) << "answered before the file was refused";
+    PressReturnIn(first, *box);
+    EXPECT_EQ(ExitCode(second), 1);
+    EXPECT_EQ(first.state(), QProcess::Running);
+}
+
+// No room for recovery copies (every file write past a few bytes fails, as on a full disk): the
+// window says so instead of losing the copies without a word.
+TEST_F(Program, AutosaveIntoAFullRecoveryFolderShowsTheWarning) {
+    const QString model = elsewhere.filePath(QStringLiteral("ship.dat"));
+    WriteFile(model, kModel);
+    const QString image = elsewhere.filePath(QStringLiteral("wood.png"));
+    QImage pixels(2, 2, QImage::Format_RGB32);
+    pixels.fill(Qt::red);
+    ASSERT_TRUE(pixels.save(image));
+
+    QProcessEnvironment env = Env();
+    env.insert(QStringLiteral("VEXMORA_AUTOSAVE_SECONDS"), QStringLiteral("1"));
+    QProcess& p = Start(env, {model}, [] {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit full{16, 16};
+        ::setrlimit(RLIMIT_FSIZE, &full);
+    });
+    const auto main = WaitForWindow(p, TitleOf(model), true);
+    ASSERT_TRUE(main);
+    // An unsaved edit: Texture > Load Texture with the image's path typed into the dialog.
+    EXPECT_EQ(Xdo({"windowfocus", "--sync", main->id}), 0);
+    EXPECT_EQ(Xdo({"key", "alt+t"}), 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return WindowsOf(p.processId()).size() >= 2; }, 10000));
+    EXPECT_EQ(Xdo({"key", "Down", "Return"}), 0);
+    const auto dialog = WaitForWindow(p, QStringLiteral("."), false, 20000);
+    ASSERT_TRUE(dialog) << "no file dialog";
+    QTest::qWait(500);
+    EXPECT_EQ(Xdo({"type", "--delay", "10", image}), 0);
+    EXPECT_EQ(Xdo({"key", "Return"}), 0);
+    ASSERT_TRUE(WaitForWindow(p, TitleOf(model, true), true, 20000)) << "no unsaved edit";
+
+    const auto warning = WaitForWindow(p, kTitle, false, 20000);
+    ASSERT_TRUE(warning) << "no message about the failed copy";
+    EXPECT_TRUE(CopiesUnder(Folder("data")).isEmpty());
+    PressReturnIn(p, *warning);
+    EXPECT_EQ(p.state(), QProcess::Running);
 }

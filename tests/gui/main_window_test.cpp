@@ -64,7 +64,12 @@ TEST(MainWindow, OpensMaximisedWithTitleIconAndStatusPanes) {
     const int x0 = f.window.Pane(0)->x(), x1 = f.window.Pane(1)->x(), x2 = f.window.Pane(2)->x();
     EXPECT_LT(x0, x1);
     EXPECT_LT(x1, x2);
-    EXPECT_GT(f.window.Pane(1)->width(), f.window.width() - 90 - 285 - 40);
+    // The mode pane stands between the middle pane and the credit line.
+    EXPECT_EQ(f.window.ModePane()->text(), QStringLiteral("Select"));
+    EXPECT_GT(f.window.ModePane()->x(), x1);
+    EXPECT_LT(f.window.ModePane()->x(), x2);
+    EXPECT_GT(f.window.Pane(1)->width(),
+              f.window.width() - 90 - 285 - f.window.ModePane()->width() - 40);
     EXPECT_NEAR(x2 + 285, f.window.statusBar()->width(), 12);
 
     // A long text is cut, never widening the window.
@@ -114,7 +119,7 @@ TEST(MainWindow, MenuBarHoldsEveryItemWithItsIdAndShortcut) {
         "&File/Recent &Files|&7|176|",
         "&File/Recent &Files|&8|177|",
         "&File|-",
-        "&File|Exit|124|",
+        "&File|Exit\tCtrl+Q|124|Ctrl+Q",
         "&Edit|Info|104|",
         "&Edit|Check Meshes|103|",
         "&Edit|Remove Duplicates|109|",

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <clocale>
 #include <cmath>
 #include <csignal>
@@ -531,6 +532,42 @@ TEST(ModelFileTest, MalformedFilesAreRefused) {
     std::fclose(log);
 }
 
+// A refused file says what is wrong and on which line, so it can be mended by hand.
+TEST(ModelFileTest, RefusalNamesTheFaultAndItsLine) {
+    const struct {
+        std::string text;
+        const char* error;
+    } cases[] = {
+        {"", "line 1: the file ends before the format version"},
+        {"model 0.5\n", "line 1: the format version is not a number"},
+        {"0.5\n\nthree 3 1\n", "line 3: the texture count is not a number"},
+        {"0.5\n\n0 -3 0\n", "line 3: a count is negative"},
+        {"0.5 1 0 0\nbad\x01name\n", "line 2: a texture name holds a control character"},
+        {"0.2 2 0\n0 0 0 0\n1 1 x 1\n", "line 3: point 2 is not a number"},
+        {"0.2 2 0\n0 0 0 0\n1 1 1\n", "line 3: the file ends before point 2"},
+        {"0.2\n3 1\n0 0 0 0\n1 1 0 0\n2 0 1 0\n\n0 0 1 3\n",
+         "line 7: triangle 1 names point 3, which does not exist"},
+        {"0.5 0 3 1\r\n\r\n0 0 0 0\r\n1 1 0 0\r\n2 0 1 0\r\n0 -1 0 0 1 2 0 0 0 0 0 0,5\r\n",
+         "line 6: triangle 1 is not a number"},
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error);
+        const std::string path = dir.File("bad.dat");
+        WriteAll(path, c.text);
+        FakeServices services;
+        CKestruneModel m;
+        std::string error;
+        EXPECT_FALSE(m.File_Load(path, services, &error));
+        EXPECT_EQ(error, c.error);
+    }
+    FakeServices services;
+    CKestruneModel m;
+    std::string error;
+    EXPECT_FALSE(m.File_Load(dir.File("missing.dat"), services, &error));
+    EXPECT_EQ(error, "the file cannot be opened");
+}
+
 TEST(ModelFileTest, WhatIsNotARegularFileIsRefused) {
     TempDir dir;
     FakeServices services;
@@ -990,3 +1027,48 @@ TEST(ModelFileTest, ModelsComeFromTheArchiveFirst) {
 }
 
 }  // namespace
+
+// A big file reports its progress block by block, up to 1; a load cancelled at any report fails
+// and leaves the model it was loading into as it was, even at the very last block.
+TEST(ModelFileTest, ProgressReachesTheEndAndACancelledLoadChangesNothing) {
+    TempDir dir;
+    FakeServices services;
+    CKestruneModel big;
+    for (int i = 0; i < 60000; ++i) big.Point_Add(Vec3(float(i), 0.5f, -float(i)), false);
+    for (int i = 0; i + 2 < 60000; i += 3) big.Triangle_Add(i, i + 1, i + 2);
+    const std::string path = dir.File("big.dat");
+    std::vector<double> saved;
+    ASSERT_TRUE(big.File_Save(path, services, nullptr, [&](double f) {
+        saved.push_back(f);
+        return false;  // a save is not cancelled
+    }));
+    ASSERT_GE(saved.size(), 2u);
+    EXPECT_TRUE(std::is_sorted(saved.begin(), saved.end()));
+    EXPECT_LE(saved.back(), 1.0);
+
+    std::vector<double> loaded;
+    CKestruneModel m;
+    ASSERT_TRUE(m.File_Load(path, services, nullptr, [&](double f) {
+        loaded.push_back(f);
+        return true;
+    }));
+    EXPECT_EQ(m.Point_Get_Count(), 60000);
+    ASSERT_GE(loaded.size(), 2u);
+    EXPECT_TRUE(std::is_sorted(loaded.begin(), loaded.end()));
+    EXPECT_DOUBLE_EQ(loaded.back(), 1.0);
+
+    const struct {
+        const char* name;
+        std::function<bool(double)> keepGoing;
+    } cancels[] = {
+        {"at the first block", [](double) { return false; }},
+        {"at the last block", [](double f) { return f < 1.0; }},
+    };
+    for (const auto& c : cancels) {
+        SCOPED_TRACE(c.name);
+        CKestruneModel kept = SmallModel();
+        EXPECT_FALSE(kept.File_Load(path, services, nullptr, c.keepGoing));
+        EXPECT_EQ(kept.Point_Get_Count(), 4);
+        EXPECT_EQ(kept.Triangle_Get_Count(), 2);
+    }
+}

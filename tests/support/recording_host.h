@@ -45,6 +45,8 @@ public:
     void ReleaseCapture() override { capture = false; }
     void ShowViewContextMenu(int viewIndex, int, int) override { contextMenus.push_back(viewIndex); }
     void NoteRecentFile(const std::string& path) override { recentFiles.push_back(path); }
+    std::vector<std::string> statusMessages;  // every ShowStatusMessage, in order
+    void ShowStatusMessage(const std::string& text) override { statusMessages.push_back(text); }
     int AskSaveChanges(const std::string& text, const std::string& caption) override;
 
     // Reply helper: set the given fields, then press OK.
