@@ -33,8 +33,8 @@ TEST(HostileInput, EveryKnownBadFileEndsAsDescribed) {
          0, {}},
         {"image_uri_with_line_end.gltf",
          "image 0: the texture name holds the control character 0x0A", 0, 0, {}},
-        // The model reader itself refuses control characters in texture names.
-        {"texture_name_with_nul.dat", "the file is not a model file the editor can read", 0, 0,
+        // The model reader itself refuses control characters in texture names, naming the line.
+        {"texture_name_with_nul.dat", "line 5: a texture name holds a control character", 0, 0,
          {}},
     };
     for (const Case& c : cases) {
