@@ -106,6 +106,31 @@ void BM_ObjExport(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * FileSize(path));
 }
 
+// The same import and export with a listener, as the window and the command line use them.
+void BM_ObjImportWithProgress(benchmark::State& state) {
+    long calls = 0;
+    const formats::Progress progress = [&](double) { return ++calls > 0; };
+    for (auto _ : state) {
+        formats::ImportedModel in;
+        std::string error;
+        if (!formats::Read(ObjFile(), in, error, progress)) state.SkipWithError(error.c_str());
+        benchmark::DoNotOptimize(in.model.triangles.data());
+    }
+    state.counters["reports"] = static_cast<double>(calls) / static_cast<double>(state.iterations());
+}
+
+void BM_ObjExportWithProgress(benchmark::State& state) {
+    const std::string path = Dir().File("export_progress.obj");
+    long calls = 0;
+    const formats::Progress progress = [&](double) { return ++calls > 0; };
+    for (auto _ : state) {
+        std::string error;
+        if (!formats::Write(BigModel(), Textures(), path, error, progress))
+            state.SkipWithError(error.c_str());
+    }
+    state.counters["reports"] = static_cast<double>(calls) / static_cast<double>(state.iterations());
+}
+
 // Assimp writes the same mesh, as its own importer read it from our file.
 void BM_ObjExportAssimp(benchmark::State& state) {
     Assimp::Importer importer;
@@ -156,6 +181,8 @@ BENCHMARK(BM_ObjImport)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ObjImportAssimp)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ObjExport)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ObjExportAssimp)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ObjImportWithProgress)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ObjExportWithProgress)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_GltfExport)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv) {
@@ -183,6 +210,11 @@ int main(int argc, char** argv) {
         "  OBJ export   ours %7.0f ms   assimp %7.0f ms   ours is %.1fx faster (target >= 5x)\n",
         s("BM_ObjExport/iterations:3") * 1e3, s("BM_ObjExportAssimp/iterations:1") * 1e3,
         s("BM_ObjExportAssimp/iterations:1") / s("BM_ObjExport/iterations:3"));
+    std::printf(
+        "  with a progress listener: OBJ import %7.0f ms (without %7.0f ms), OBJ export %7.0f ms "
+        "(without %7.0f ms)\n",
+        s("BM_ObjImportWithProgress/iterations:3") * 1e3, s("BM_ObjImport/iterations:3") * 1e3,
+        s("BM_ObjExportWithProgress/iterations:3") * 1e3, s("BM_ObjExport/iterations:3") * 1e3);
     std::printf("  glTF export  .gltf %5.0f ms   .glb %5.0f ms   (target < 1000 ms)\n",
                 s("BM_GltfExport/0/iterations:3") * 1e3, s("BM_GltfExport/1/iterations:3") * 1e3);
     std::printf(

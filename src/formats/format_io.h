@@ -142,9 +142,12 @@ std::string RelativeTo(const std::string& folder, const std::string& target);
 std::string StemOf(const std::string& path);
 
 // Per-format entries.
-bool ReadObj(const std::string& path, ImportedModel& out, std::string& error);
+// The OBJ entries tell `progress` of the bytes read or the elements written, and stop with
+// kCancelled when it answers no.
+bool ReadObj(const std::string& path, ImportedModel& out, std::string& error,
+             const Progress& progress = {});
 bool WriteObj(const CKestruneModel& model, const std::vector<std::string>& textures,
-              const std::string& path, std::string& error);
+              const std::string& path, std::string& error, const Progress& progress = {});
 bool ReadGltf(const std::string& path, ImportedModel& out, std::string& error);
 bool WriteGltf(const CKestruneModel& model, const std::vector<std::string>& textures,
                const std::string& path, bool binary, std::string& error);

@@ -65,7 +65,7 @@ bool ReadAny(const std::string& path, ImportedModel& out, std::string& error,
         return true;
     }
     if (!CheckInputFile(path, UINT64_MAX, error)) return false;
-    if (ext == "obj") return ReadObj(path, out, error);
+    if (ext == "obj") return ReadObj(path, out, error, progress);
     if (ext == "gltf" || ext == "glb") return ReadGltf(path, out, error);
     return ReadWithAssimp(path, out, error);
 }
@@ -73,7 +73,7 @@ bool ReadAny(const std::string& path, ImportedModel& out, std::string& error,
 bool WriteAny(const CKestruneModel& model, const std::vector<std::string>& textures,
               const std::string& path, std::string& error, const Progress& progress) {
     const std::string ext = Extension(path);
-    if (ext == "obj") return WriteObj(model, textures, path, error);
+    if (ext == "obj") return WriteObj(model, textures, path, error, progress);
     if (ext == "gltf") return WriteGltf(model, textures, path, false, error);
     if (ext == "glb") return WriteGltf(model, textures, path, true, error);
     if (ext == "stl") return WriteStl(model, path, error);
@@ -127,7 +127,10 @@ bool Read(const std::string& path, ImportedModel& out, std::string& error, UpAxi
           const Progress& progress) {
     try {
         if (Report(progress, 0.0)) {
-            if (!ReadAny(path, out, error, progress)) return false;
+            if (!ReadAny(path, out, error, progress)) {
+                out = ImportedModel();  // nothing half read is left for the caller
+                return false;
+            }
             if (UpAxisFor(path, up) == UpAxis::kZ) ZUpToEditor(out.model);
             if (Report(progress, 1.0)) return true;
         }

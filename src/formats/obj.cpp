@@ -226,17 +226,22 @@ class TextBlock {
 class ObjReader {
   public:
     ObjReader(const std::string& path, const MaterialFileReader& materialFile,
-              std::uint64_t inputBytes, ImportedModel& out)
-        : path_(path), materialFile_(materialFile), budget_(inputBytes), out_(out) {}
+              std::uint64_t inputBytes, ImportedModel& out, const Progress& progress = {})
+        : path_(path), materialFile_(materialFile), budget_(inputBytes), out_(out),
+          progress_(progress), inputBytes_(inputBytes) {}
 
     template <class Source>
     bool Run(Source& file, std::string& error) {
         // A first pass counts what to reserve, so the arrays are allocated once at their size.
         std::string_view block;
         size_t line = 1;
+        std::uint64_t counted = 0;
         for (;;) {
             if (!file.Next(block, error)) return false;
             if (block.empty()) break;
+            counted += block.size();
+            // The counting pass is about a tenth of the work.
+            if (!Tell(0.1 * Fraction(counted), error)) return false;
             line = Count(block, line);
             if (!error_.empty()) {
                 error = error_;
@@ -261,6 +266,7 @@ class ObjReader {
 
         if (!file.Rewind(error)) return false;
         line_ = 1;
+        std::uint64_t read = 0;
         for (;;) {
             if (!file.Next(block, error)) return false;
             if (block.empty()) break;
@@ -275,13 +281,29 @@ class ObjReader {
                     return false;
                 }
                 p = eol + 1;
+                // A look at the clock's worth of lines, so the listener costs nothing measurable.
+                if ((line_ & 0xFFFF) == 0 &&
+                    !Tell(0.1 + 0.9 * Fraction(read + static_cast<std::uint64_t>(p - block.data())),
+                          error))
+                    return false;
             }
+            read += block.size();
         }
         Finish();
         return true;
     }
 
   private:
+    double Fraction(std::uint64_t bytes) const {
+        return inputBytes_ == 0 ? 1.0 : std::min(1.0, double(bytes) / double(inputBytes_));
+    }
+    // False, with the error set, when the listener asked to stop.
+    bool Tell(double fraction, std::string& error) {
+        if (!progress_ || progress_(fraction)) return true;
+        error = kCancelled;
+        return false;
+    }
+
     // A first quick pass: how much to reserve, and whether this is text at all.
     // Branch-free, so the compiler runs it over many bytes at once; every block starts a line.
     size_t Count(std::string_view text, size_t line) {
@@ -606,6 +628,8 @@ class ObjReader {
     std::unordered_map<std::string, int> materialIds_;
     int material_ = -1;
     int group_ = 0;
+    Progress progress_;
+    std::uint64_t inputBytes_ = 0;
 };
 
 // Material names without blanks or control characters, unique in the file. Each stem remembers
@@ -701,7 +725,8 @@ bool ReadObjText(std::string_view text, const std::string& path,
     return reader.Run(block, error);
 }
 
-bool ReadObj(const std::string& path, ImportedModel& out, std::string& error) {
+bool ReadObj(const std::string& path, ImportedModel& out, std::string& error,
+             const Progress& progress) {
     BlockReader file;
     if (!file.Open(path, error)) return false;
     std::error_code ec;
@@ -713,12 +738,12 @@ bool ReadObj(const std::string& path, ImportedModel& out, std::string& error) {
         text.assign(mtl.View());
         return true;
     };
-    ObjReader reader(path, fromDisk, ec ? 0 : size, out);
+    ObjReader reader(path, fromDisk, ec ? 0 : size, out, progress);
     return reader.Run(file, error);
 }
 
 bool WriteObj(const CKestruneModel& model, const std::vector<std::string>& textures,
-              const std::string& path, std::string& error) {
+              const std::string& path, std::string& error, const Progress& progress) {
     if (!CheckFinite(model, true, error)) return false;
     const int slots = static_cast<int>(textures.size());
     auto slotOf = [&](const MeshTriangle& t) {
@@ -776,6 +801,14 @@ bool WriteObj(const CKestruneModel& model, const std::vector<std::string>& textu
     fileio::OutputFile* objFile = replacement.Add(path, error);
     if (objFile == nullptr) return false;
     FileWriter obj(*objFile);
+    // Points, corners and triangles are the writer's steps; the listener hears every 64k of them.
+    const double steps = double(model.points.size()) + 4.0 * double(model.triangles.size()) + 1;
+    size_t done = 0;
+    auto going = [&]() {
+        if ((++done & 0xFFFF) != 0 || !progress || progress(double(done) / steps)) return true;
+        error = kCancelled;
+        return false;
+    };
     obj.Put("# Vexmora 3D\n");
     if (anyTexture) {
         obj.Put("mtllib ");
@@ -783,6 +816,7 @@ bool WriteObj(const CKestruneModel& model, const std::vector<std::string>& textu
         obj.Put("\n");
     }
     for (const MeshPoint& p : model.points) {
+        if (!going()) return false;
         obj.Put("v ");
         obj.PutFloat(p.position.x);
         obj.Put(' ');
@@ -798,6 +832,7 @@ bool WriteObj(const CKestruneModel& model, const std::vector<std::string>& textu
     for (size_t i = 0; i < model.triangles.size(); ++i) {
         const MeshTriangle& t = model.triangles[i];
         for (int k = 0; k < 3; ++k) {
+            if (!going()) return false;
             bool added = false;
             const std::uint32_t n = uvs.Find(t.uv[k].x, t.uv[k].y, added);
             vtOfCorner[i * 3 + static_cast<size_t>(k)] = n;
@@ -813,6 +848,7 @@ bool WriteObj(const CKestruneModel& model, const std::vector<std::string>& textu
     int material = -1, group = 0;
     size_t corner = 0;
     for (const MeshTriangle& t : model.triangles) {
+        if (!going()) return false;
         for (int i : t.point_index)
             if (i < 0 || i >= points) {
                 error = "a triangle refers to a point that does not exist";

@@ -420,40 +420,72 @@ TEST_F(CommandLine, ProgressShowsOnATerminalOnly) {
     }
 }
 
-// The entry points report each stage's start and end; a "no" cancels a read wherever it comes
-// and a write before it starts, leaving neither a model nor a file.
-TEST(FormatsProgress, ReportsStartAndEndAndCancels) {
+// Reads and writes report their progress from 0 to 1, rising, and in steps between for a big
+// OBJ; a "no" stops a read anywhere and leaves no model, and a write leaves no file.
+TEST(FormatsProgress, RisesFromZeroToOneAndCancelsAnywhere) {
     TempDir dir;
     WriteText(dir / "quad.obj", kQuad);
-    struct Case {
-        int stopAt;  // the call that answers false; -1: none
-        bool read;
-    };
-    const Case cases[] = {{-1, true}, {0, false}, {1, false}};
-    for (const Case& c : cases) {
-        std::vector<double> seen;
-        auto progress = [&](double f) {
-            seen.push_back(f);
-            return static_cast<int>(seen.size()) - 1 != c.stopAt;
-        };
-        formats::ImportedModel model;
-        std::string error;
-        EXPECT_EQ(formats::Read(dir / "quad.obj", model, error, progress), c.read) << c.stopAt;
-        EXPECT_EQ(seen.front(), 0.0);
-        if (c.read) {
-            EXPECT_EQ(seen, (std::vector<double>{0.0, 1.0}));
-        } else {
-            EXPECT_EQ(error, formats::kCancelled) << c.stopAt;
-            EXPECT_EQ(model.model.Triangle_Get_Count(), 0) << c.stopAt;
+    std::string grid;
+    const int n = 300;  // 90,000 points and 178,802 triangles: several reports each way
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x)
+            grid += "v " + std::to_string(x) + " " + std::to_string(y) + " 0\n";
+    for (int y = 0; y + 1 < n; ++y)
+        for (int x = 0; x + 1 < n; ++x) {
+            const int a = y * n + x + 1;
+            grid += "f " + std::to_string(a) + " " + std::to_string(a + 1) + " " +
+                    std::to_string(a + n) + "\nf " + std::to_string(a + 1) + " " +
+                    std::to_string(a + n + 1) + " " + std::to_string(a + n) + "\n";
         }
-        seen.clear();
-        formats::ImportedModel quad;
-        ASSERT_TRUE(formats::Read(dir / "quad.obj", quad, error));
-        const std::string out = dir / ("w" + std::to_string(c.stopAt) + ".glb");
-        const bool wrote = formats::Write(quad.model, quad.textures, out, error, progress);
-        EXPECT_EQ(wrote, c.stopAt != 0) << c.stopAt;
-        EXPECT_EQ(std::filesystem::exists(out), c.stopAt != 0) << c.stopAt;
-        EXPECT_EQ(seen.size(), c.stopAt == 0 ? 1u : 2u) << c.stopAt;
+    WriteText(dir / "grid.obj", grid);
+
+    for (const char* source : {"quad.obj", "grid.obj"}) {
+        for (const char* ext : {".obj", ".glb", ".dat"}) {
+            SCOPED_TRACE(std::string(source) + " to " + ext);
+            formats::ImportedModel in;
+            std::string error;
+            std::vector<double> read, wrote;
+            auto recordRead = [&](double f) { return read.push_back(f), true; };
+            ASSERT_TRUE(formats::Read(dir / source, in, error, recordRead)) << error;
+            const std::string out = dir / (std::string("out") + ext);
+            auto recordWrite = [&](double f) { return wrote.push_back(f), true; };
+            ASSERT_TRUE(formats::Write(in.model, in.textures, out, error, recordWrite)) << error;
+            for (const std::vector<double>* seen : {&read, &wrote}) {
+                ASSERT_GE(seen->size(), 2u);
+                EXPECT_EQ(seen->front(), 0.0);
+                EXPECT_EQ(seen->back(), 1.0);
+                EXPECT_TRUE(std::is_sorted(seen->begin(), seen->end()));
+            }
+            if (std::string(source) == "grid.obj") {
+                EXPECT_GT(read.size(), 4u);
+                if (std::string(ext) == ".obj") {
+                    EXPECT_GT(wrote.size(), 4u);
+                }
+            }
+            std::filesystem::remove(out);
+
+            // Stop at the first, a middle and the last report.
+            for (size_t stopAt : {size_t{0}, read.size() / 2, read.size() - 1}) {
+                size_t calls = 0;
+                auto stop = [&](double) { return calls++ != stopAt; };
+                formats::ImportedModel none;
+                EXPECT_FALSE(formats::Read(dir / source, none, error, stop)) << stopAt;
+                EXPECT_EQ(error, formats::kCancelled) << stopAt;
+                EXPECT_EQ(none.model.Triangle_Get_Count(), 0) << stopAt;
+            }
+            // A write stopped before it starts leaves no file behind; OBJ also stops midway (a
+            // model file is written whole once begun).
+            std::vector<size_t> stops = {0};
+            if (std::string(ext) == ".obj") stops = {0, (wrote.size() - 1) / 2, wrote.size() - 2};
+            for (size_t stopAt : stops) {
+                std::filesystem::remove(out);
+                size_t calls = 0;
+                auto stop = [&](double) { return calls++ != stopAt; };
+                EXPECT_FALSE(formats::Write(in.model, in.textures, out, error, stop)) << stopAt;
+                EXPECT_EQ(error, formats::kCancelled) << stopAt;
+                EXPECT_FALSE(std::filesystem::exists(out)) << stopAt;
+            }
+        }
     }
 }
 
