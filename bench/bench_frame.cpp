@@ -10,10 +10,11 @@
 // changes), and a frame after an edit of the model, which redraws every view's kept picture. The
 // memory the kept pictures take is printed too.
 //
-// Kept buffers, side by side in one run: today's full frame (every view from vertex-array
-// batches) against the same frame drawn from the kept GL buffers, after no change, after a drag
-// of 1% and of 50% of the points, and after a turn of the bottom-right view; with the bytes the
-// kept buffers hold against the model's own.
+// Kept buffers, side by side in one run: the first version's frame (per triangle), today's full
+// frame (every view from vertex-array batches), the same frame drawn from the kept GL buffers and
+// the editor's layered frame, after no change, after a drag of 1% and of 50% of the points, and
+// after a turn of the bottom-right view; with the bytes the kept buffers hold against the
+// model's own, and whether the targets are met. `--benchmark_filter=Kept/` runs these alone.
 //
 // Run in a Release build with LIBGL_ALWAYS_SOFTWARE=1 (scripts/bench.sh does both).
 
@@ -416,27 +417,44 @@ void BM_Step(benchmark::State& st, int triangles, Step step, bool layered) {
     st.counters["triangles"] = triangles;
 }
 
-// One change, then a full frame drawn from batches or from the kept buffers.
+// One change, then a frame of the four views on each path: the per-triangle reference (the
+// first version's frame), the vertex-array batches (today's full frame), the kept buffers, and
+// the editor's own layered frame, which draws its full views from the kept buffers.
 enum class Change { None, Drag1, Drag50, Turn };
 const char* Name(Change c) {
     switch (c) {
         case Change::None:
             return "full";
         case Change::Drag1:
-            return "drag1";
+            return "drag 1%";
         case Change::Drag50:
-            return "drag50";
+            return "drag 50%";
         case Change::Turn:
             return "turn";
+    }
+    return "";
+}
+constexpr DrawPath kKeptPaths[] = {DrawPath::PerTriangle, DrawPath::Batched, DrawPath::Kept,
+                                   DrawPath::Layered};
+const char* Name(DrawPath p) {
+    switch (p) {
+        case DrawPath::PerTriangle:
+            return "per-triangle";
+        case DrawPath::Batched:
+            return "batched";
+        case DrawPath::Kept:
+            return "kept";
+        case DrawPath::Layered:
+            return "layered";
     }
     return "";
 }
 struct KeptKey {
     int triangles;
     Change change;
-    bool kept;
+    DrawPath path;
     bool operator<(const KeptKey& o) const {
-        return std::tie(triangles, change, kept) < std::tie(o.triangles, o.change, o.kept);
+        return std::tie(triangles, change, path) < std::tie(o.triangles, o.change, o.path);
     }
 };
 std::map<KeptKey, double> g_keptSeconds;  // CPU seconds per frame, every thread of the process
@@ -450,7 +468,7 @@ double ProcessSeconds() {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-void BM_Kept(benchmark::State& st, int triangles, Change change, bool kept) {
+void BM_Kept(benchmark::State& st, int triangles, Change change, DrawPath path) {
     if (!Canvas().ok()) {
         st.SkipWithError("no headless GL context");
         return;
@@ -460,7 +478,6 @@ void BM_Kept(benchmark::State& st, int triangles, Change change, bool kept) {
     Editor& e = *slot;
     EditorState& s = e.state;
     EditorContext& ctx = e.win.Context();
-    const DrawPath path = kept ? DrawPath::Kept : DrawPath::Batched;
     // A selection is a band of rows of the grid: a contiguous range of points.
     const size_t moved = change == Change::Drag1    ? s.workingModel.points.size() / 100
                          : change == Change::Drag50 ? s.workingModel.points.size() / 2
@@ -473,14 +490,16 @@ void BM_Kept(benchmark::State& st, int triangles, Change change, bool kept) {
         const float step = frames % 2 == 1 ? -0.01f : 0.01f;
         for (size_t k = 0; k < moved; ++k) s.workingModel.points[k].position.z += step;
         if (change == Change::Turn) s.displayRotation.y += step * 100.0f;
+        // A full frame without a change: the layered path would copy its kept pictures back.
+        if (change == Change::None && path == DrawPath::Layered) s.workingModel.pivot.z += step;
         const double start = ProcessSeconds();
         e.win.Frames().Paint(ctx, path);
         glFinish();
         total += ProcessSeconds() - start;
         ++frames;
     }
-    g_keptSeconds[{triangles, change, kept}] = total / static_cast<double>(frames);
-    if (kept) {
+    g_keptSeconds[{triangles, change, path}] = total / static_cast<double>(frames);
+    if (path == DrawPath::Kept) {
         const CKestruneModel& m = s.workingModel;
         g_keptMemory[triangles] = {e.win.Frames().KeptBufferBytes(s),
                                    m.points.capacity() * sizeof(MeshPoint) +
@@ -491,25 +510,35 @@ void BM_Kept(benchmark::State& st, int triangles, Change change, bool kept) {
 
 void PrintKeptSummary() {
     std::printf(
-        "\nFull frames from batches (today) and from kept buffers (CPU ms per frame, all threads)\n");
-    std::printf("%-9s %-10s %12s %12s %10s\n", "triangles", "frame", "today", "kept",
-                "speed-up");
+        "\nFrames of the four views at %dx%d, CPU ms per frame (all threads). Target: the kept\n"
+        "buffers' frame at least 2x faster than today's (batched) full frame; kept buffers at\n"
+        "most 1.5x the model's own memory.\n",
+        kWidth, kHeight);
+    std::printf("%-9s %-9s %13s %13s %9s %9s %10s %11s  %s\n", "triangles", "frame",
+                "per-triangle", "today", "kept", "layered", "vs today", "vs per-tri",
+                "2x target");
     for (int triangles : {100000, 1000000}) {
         for (Change change : {Change::None, Change::Drag1, Change::Drag50, Change::Turn}) {
-            auto get = [&](bool kept) {
-                auto it = g_keptSeconds.find({triangles, change, kept});
+            auto get = [&](DrawPath p) {
+                auto it = g_keptSeconds.find({triangles, change, p});
                 return it == g_keptSeconds.end() ? 0.0 : it->second * 1000.0;
             };
-            const double today = get(false), kept = get(true);
+            const double reference = get(DrawPath::PerTriangle), today = get(DrawPath::Batched),
+                         kept = get(DrawPath::Kept), layered = get(DrawPath::Layered);
             if (today == 0.0 && kept == 0.0) continue;
-            std::printf("%-9d %-10s %12.1f %12.1f %9.2fx\n", triangles, Name(change), today, kept,
-                        kept > 0 ? today / kept : 0.0);
+            const double speedUp = kept > 0 ? today / kept : 0.0;
+            std::printf("%-9d %-9s %13.1f %13.1f %9.1f %9.1f %9.2fx %10.2fx  %s\n", triangles,
+                        Name(change), reference, today, kept, layered, speedUp,
+                        kept > 0 ? reference / kept : 0.0,
+                        today == 0.0 || kept == 0.0 ? "-" : speedUp >= 2.0 ? "met" : "NOT met");
         }
         const auto [keptBytes, modelBytes] = g_keptMemory[triangles];
-        if (modelBytes > 0)
-            std::printf("%-9d kept buffers %.1f MB, model %.1f MB: %.2fx\n", triangles,
-                        keptBytes / (1024.0 * 1024.0), modelBytes / (1024.0 * 1024.0),
-                        static_cast<double>(keptBytes) / static_cast<double>(modelBytes));
+        if (modelBytes > 0) {
+            const double ratio = static_cast<double>(keptBytes) / static_cast<double>(modelBytes);
+            std::printf("%-9d kept buffers %.1f MB, model %.1f MB: %.2fx  (1.5x target %s)\n",
+                        triangles, keptBytes / (1024.0 * 1024.0), modelBytes / (1024.0 * 1024.0),
+                        ratio, ratio <= 1.5 ? "met" : "NOT met");
+        }
     }
 }
 
@@ -582,11 +611,12 @@ int main(int argc, char** argv) {
             }
     for (int triangles : {100000, 1000000})
         for (Change change : {Change::None, Change::Drag1, Change::Drag50, Change::Turn})
-            for (bool kept : {false, true}) {
-                const std::string name = std::string("Kept/") + Name(change) + "/" +
-                                         (kept ? "kept" : "today") + "/" +
-                                         std::to_string(triangles);
-                benchmark::RegisterBenchmark(name.c_str(), BM_Kept, triangles, change, kept)
+            for (DrawPath path : kKeptPaths) {
+                std::string changeName = Name(change);
+                std::replace(changeName.begin(), changeName.end(), ' ', '_');
+                const std::string name = std::string("Kept/") + changeName + "/" + Name(path) +
+                                         "/" + std::to_string(triangles);
+                benchmark::RegisterBenchmark(name.c_str(), BM_Kept, triangles, change, path)
                     ->Iterations(triangles >= 1000000 ? 3 : 6)
                     ->Unit(benchmark::kMillisecond)
                     ->UseRealTime();

@@ -364,10 +364,11 @@ void MainWindow::PlaceViewNames() {
             label->setText(text);
             label->adjustSize();
         }
-        // The top right corner of the view: the axis glyphs take the top left.
+        // The top corner of the view the axis glyphs leave free: the top right one, but in the
+        // top-right view, whose glyphs are there, the top left one.
         const int right = (i % 2 == 0 ? w : canvas->width()) - 4;
         const int top = (i < 2 ? 0 : h + 1) + 4;
-        label->move(right - label->width(), top);
+        label->move(i == TopRight ? w + 1 + 4 : right - label->width(), top);
         label->show();
     }
 }

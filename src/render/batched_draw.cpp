@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 
 #include "engine/kestrune_window.h"
+#include "render/marker_style.h"
 
 namespace {
 
@@ -139,7 +140,7 @@ void BatchDrawTriangles(const CKestruneModel& model, const TriangleFilter& filte
 
 namespace {
 
-// Fills and draws marker vertices in pieces; cyan for state 0, red otherwise.
+// Fills and draws marker vertices in pieces, each in its state's colour.
 class MarkerSink {
   public:
     MarkerSink() : out(MarkerBuffer().data()) {
@@ -162,10 +163,7 @@ class MarkerSink {
         v.pos[0] = x;
         v.pos[1] = y;
         v.pos[2] = z;
-        const bool normal = state == 0;
-        v.col[0] = normal ? 0.0f : 1.0f;
-        v.col[1] = normal ? 1.0f : 0.0f;
-        v.col[2] = normal ? 1.0f : 0.0f;
+        MarkerColour(state, v.col);
     }
 
   private:
@@ -218,6 +216,35 @@ void BatchDrawMarkerSubset(const CKestruneModel& model, const std::vector<int32_
         const Vec3& c = model.triangles[k].center;
         sink.Put(state, c.x, c.y, c.z);
     }
+}
+
+void BatchDrawSelected(const CKestruneModel& model, const TriangleFilter& filter,
+                       const std::vector<int32_t>& triangleStates, bool mirrorY) {
+    std::vector<float>& buffer = PositionBuffer();
+    float* out = buffer.data();
+    size_t count = 0;
+    const float ySign = mirrorY ? -1.0f : 1.0f;
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(3, GL_FLOAT, 0, out);
+    for (size_t i = 0, n = model.triangles.size(); i < n; ++i) {
+        const MeshTriangle& t = model.triangles[i];
+        if (!IsSelected(StateAt(triangleStates, i)) || !filter.Passes(t, i) ||
+            !CornersInRange(t, model.points.size()))
+            continue;
+        if (count + 3 > kChunkVertices) {
+            glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(count));
+            count = 0;
+        }
+        for (int k = 0; k < 3; ++k) {
+            const Vec3& p = model.points[static_cast<size_t>(t.point_index[k])].position;
+            float* v = out + 3 * count++;
+            v[0] = p.x;
+            v[1] = ySign * p.y;
+            v[2] = p.z;
+        }
+    }
+    if (count) glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(count));
+    glDisableClientState(GL_VERTEX_ARRAY);
 }
 
 void BatchDrawUVMarkers(const CKestruneModel& model, const std::vector<int32_t>& triangleStates) {

@@ -37,9 +37,13 @@ void BatchDrawTriangles(const CKestruneModel& model, const TriangleFilter& filte
                         FaceTexturing texturing, const Vec3* colour, bool mirrorY,
                         CKestruneWindow& engine);
 
+// The passing selected triangles, filled and untextured in the current colour, in index order.
+void BatchDrawSelected(const CKestruneModel& model, const TriangleFilter& filter,
+                       const std::vector<int32_t>& triangleStates, bool mirrorY);
+
 // Point markers (at positions) and triangle-centre markers (at the stored centres, never
-// mirrored): cyan for state 0, red otherwise, none for hidden. Emits vertices only; the caller
-// sets point size and texturing.
+// mirrored), in the colours of their states (marker_style.h), none for hidden. Emits vertices
+// only; the caller sets point size and texturing.
 void BatchDrawMarkers(const CKestruneModel& model, const std::vector<int32_t>& pointStates,
                       const std::vector<int32_t>& triangleStates, bool points, bool triangles,
                       bool mirrorY);

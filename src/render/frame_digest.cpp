@@ -154,10 +154,16 @@ LayerInputs ComputeLayerInputs(const EditorContext& ctx, uint64_t workingDigest)
     d.Value(s.editTextureMode);
     d.Value(s.checkMeshesMode);
     d.Value(s.checkedGroup);
-    // Which triangles are hidden: the only element state the model drawing reads.
+    // Which triangles are hidden and which selected (tinted): the element states the model
+    // drawing reads. The hover is left to the markers.
     const size_t triangles = std::min(s.workingModel.triangles.size(), s.triangleState.size());
-    for (size_t k = 0; k < triangles; ++k)
-        if (s.triangleState[k] == Hidden) d.Value(k);
+    for (size_t k = 0; k < triangles; ++k) {
+        const int32_t state = s.triangleState[k];
+        if (state == Hidden)
+            d.Value(k);
+        else if (IsSelected(state))
+            d.Value(~k);
+    }
     d.Value(triangles);
     TextureTable(d, ctx.engine);
     LayerInputs inputs;

@@ -18,7 +18,7 @@ uint64_t KeptInputsDigest(const EditorState& s, uint64_t workingDigest);
 
 // What every view's kept picture depends on, computed once per frame.
 struct LayerInputs {
-    uint64_t common = 0;   // canvas, modes, hidden triangles, texture table, working model
+    uint64_t common = 0;   // canvas, modes, hidden and selected triangles, texture table, model
     uint64_t display = 0;  // what the bottom-right view's turned copy is made from
 };
 LayerInputs ComputeLayerInputs(const EditorContext& ctx, uint64_t workingDigest);

@@ -13,9 +13,7 @@
 #include "render/viewports.h"
 #include "edit/editor_context.h"
 #include "render/frame_digest.h"
-
-// Marker colour class of an element: 0 cyan, 1 red, 2 no marker (hidden).
-inline uint8_t MarkerClass(int32_t state) { return state == 0 ? 0 : state == 4 ? 2 : 1; }
+#include "render/marker_style.h"
 
 struct FrameLayers {
     FrameLayers() = default;

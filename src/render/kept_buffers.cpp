@@ -10,6 +10,7 @@
 #include <unordered_map>
 
 #include "engine/kestrune_window.h"
+#include "render/marker_style.h"
 
 // From libGL; declared here so the X11 headers stay out of this layer.
 extern "C" void (*glXGetProcAddressARB(const GLubyte* name))();
@@ -29,8 +30,7 @@ struct KeptBuffers::Functions {
 namespace {
 
 inline uint8_t ClassOf(const std::vector<int32_t>& states, size_t k) {
-    const int32_t s = k < states.size() ? states[k] : 0;
-    return s == 0 ? 0 : s == 4 ? 2 : 1;
+    return MarkerClass(k < states.size() ? states[k] : Normal);
 }
 
 inline bool CornersInRange(const MeshTriangle& t, size_t pointCount) {
@@ -65,8 +65,6 @@ uint64_t TopologyDigest(const CKestruneModel& m) {
     }
     return h;
 }
-
-constexpr uint8_t kMarkerColour[3][4] = {{0, 255, 255, 255}, {255, 0, 0, 255}, {0, 0, 0, 0}};
 
 template <typename T>
 void Free(std::vector<T>& v) {
@@ -116,11 +114,11 @@ bool KeptBuffers::Supported() {
 
 void KeptBuffers::Release() {
     if (supported) {
-        for (unsigned* b : {&positions, &uvs, &corners, &edges, &centres,
+        for (unsigned* b : {&positions, &uvs, &corners, &edges, &selected, &centres,
                             &pointColours, &centreColours})
             if (*b) gl->DeleteBuffers(1, b);
     }
-    positions = uvs = corners = edges = centres = pointColours = centreColours = 0;
+    positions = uvs = corners = edges = selected = centres = pointColours = centreColours = 0;
     built = false;
     Forget();
 }
@@ -134,13 +132,14 @@ void KeptBuffers::Forget() {
     Free(pointClass);
     Free(triangleClass);
     Free(runs);
-    cornerCount = edgeCount = 0;
+    cornerCount = edgeCount = selectedCount = 0;
 }
 
 size_t KeptBuffers::Bytes() const {
     const size_t vertices = pointCount + extraCount;
     const size_t gpuBytes = built ? vertices * (sizeof(Vec3) + 2 * sizeof(float)) +
-                                        (cornerCount + 2 * size_t{edgeCount}) * sizeof(uint32_t) +
+                                        (cornerCount + 2 * size_t{edgeCount} + selectedCount) *
+                                            sizeof(uint32_t) +
                                         triangleCount * (sizeof(Vec3) + 4) + pointCount * 4
                                   : 0;
     return gpuBytes + sentPositions.capacity() * sizeof(Vec3) +
@@ -192,16 +191,20 @@ bool KeptBuffers::Sync(const CKestruneModel& model, const std::vector<int32_t>& 
     }
     SyncPositions(model);
     SyncCentres(model);
-    bool hiddenChanged = false;
+    bool hiddenChanged = false, selectionChanged = false;
     {
-        // Marker colours, and whether a triangle was hidden or shown (the index lists change).
+        // Marker colours, and whether a triangle was hidden or shown (the index lists change)
+        // or selected or let go (the tinted ones change).
         auto sync = [&](std::vector<uint8_t>& kept, const std::vector<int32_t>& states,
                         unsigned buffer, bool triangles) {
             size_t lo = kept.size(), hi = 0;
             for (size_t k = 0; k < kept.size(); ++k) {
                 const uint8_t now = ClassOf(states, k);
                 if (now == kept[k]) continue;
-                if (triangles && (now == 2 || kept[k] == 2)) hiddenChanged = true;
+                if (triangles && (now == kMarkerHidden || kept[k] == kMarkerHidden))
+                    hiddenChanged = true;
+                if (triangles && MarkerClassSelected(now) != MarkerClassSelected(kept[k]))
+                    selectionChanged = true;
                 kept[k] = now;
                 lo = std::min(lo, k);
                 hi = k + 1;
@@ -209,7 +212,7 @@ bool KeptBuffers::Sync(const CKestruneModel& model, const std::vector<int32_t>& 
             if (lo >= hi) return;
             std::vector<uint8_t> colours((hi - lo) * 4);
             for (size_t k = lo; k < hi; ++k)
-                std::memcpy(&colours[(k - lo) * 4], kMarkerColour[kept[k]], 4);
+                std::memcpy(&colours[(k - lo) * 4], kMarkerRGBA[kept[k]], 4);
             Upload(buffer, lo * 4, colours.size(), colours.data());
         };
         sync(pointClass, pointStates, pointColours, false);
@@ -219,6 +222,8 @@ bool KeptBuffers::Sync(const CKestruneModel& model, const std::vector<int32_t>& 
         filterMode = checkMeshesMode;
         filterGroup = checkedGroup;
         BuildIndices(model);
+    } else if (selectionChanged) {
+        BuildSelected(model);
     }
     return true;
 }
@@ -284,10 +289,10 @@ void KeptBuffers::Build(const CKestruneModel& model) {
     Replace(centres, GL_ARRAY_BUFFER, nt * sizeof(Vec3), sentCentres.data());
 
     std::vector<uint8_t> colours(std::max(np, nt) * 4);
-    for (size_t k = 0; k < np; ++k) std::memcpy(&colours[k * 4], kMarkerColour[pointClass[k]], 4);
+    for (size_t k = 0; k < np; ++k) std::memcpy(&colours[k * 4], kMarkerRGBA[pointClass[k]], 4);
     Replace(pointColours, GL_ARRAY_BUFFER, np * 4, colours.data());
     for (size_t k = 0; k < nt; ++k)
-        std::memcpy(&colours[k * 4], kMarkerColour[triangleClass[k]], 4);
+        std::memcpy(&colours[k * 4], kMarkerRGBA[triangleClass[k]], 4);
     Replace(centreColours, GL_ARRAY_BUFFER, nt * 4, colours.data());
     Free(colours);
 
@@ -295,16 +300,28 @@ void KeptBuffers::Build(const CKestruneModel& model) {
     built = true;
 }
 
+bool KeptBuffers::Passes(const CKestruneModel& model, size_t i) const {
+    const MeshTriangle& t = model.triangles[i];
+    if (triangleClass[i] == kMarkerHidden || !CornersInRange(t, model.points.size())) return false;
+    if (filterMode == 0) return true;
+    return filterMode == 1 && t.group == filterGroup;
+}
+
+void KeptBuffers::BuildSelected(const CKestruneModel& model) {
+    std::vector<uint32_t> list;
+    for (size_t i = 0, nt = model.triangles.size(); i < nt; ++i) {
+        if (!MarkerClassSelected(triangleClass[i]) || !Passes(model, i)) continue;
+        for (int k = 0; k < 3; ++k)
+            list.push_back(static_cast<uint32_t>(model.triangles[i].point_index[k]));
+    }
+    selectedCount = static_cast<uint32_t>(list.size());
+    Replace(selected, GL_ELEMENT_ARRAY_BUFFER, list.size() * sizeof(uint32_t), list.data());
+}
+
 void KeptBuffers::BuildIndices(const CKestruneModel& model) {
     const size_t np = model.points.size(), nt = model.triangles.size();
-    auto passes = [&](size_t i) {
-        const MeshTriangle& t = model.triangles[i];
-        if (triangleClass[i] == 2 || !CornersInRange(t, np)) return false;
-        if (filterMode == 0) return true;
-        return filterMode == 1 && t.group == filterGroup;
-    };
     std::vector<uint8_t> pass(nt);
-    for (size_t i = 0; i < nt; ++i) pass[i] = passes(i);
+    for (size_t i = 0; i < nt; ++i) pass[i] = Passes(model, i);
 
     // One run per texture, in the order the textures first appear.
     runs.clear();
@@ -368,6 +385,7 @@ void KeptBuffers::BuildIndices(const CKestruneModel& model) {
     }
     edgeCount = static_cast<uint32_t>(list.size() / 2);
     Replace(edges, GL_ELEMENT_ARRAY_BUFFER, list.size() * sizeof(uint32_t), list.data());
+    BuildSelected(model);
 }
 
 void KeptBuffers::SyncPositions(const CKestruneModel& model) {
@@ -436,6 +454,14 @@ void KeptBuffers::DrawFaces() const {
     BindArrays(positions);
     gl->BindBuffer(GL_ELEMENT_ARRAY_BUFFER, corners);
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(cornerCount), GL_UNSIGNED_INT, nullptr);
+    UnbindArrays();
+}
+
+void KeptBuffers::DrawSelected() const {
+    if (!built || selectedCount == 0) return;
+    BindArrays(positions);
+    gl->BindBuffer(GL_ELEMENT_ARRAY_BUFFER, selected);
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(selectedCount), GL_UNSIGNED_INT, nullptr);
     UnbindArrays();
 }
 

@@ -5,9 +5,10 @@
 // Built once per model change: the points' positions, the textured view's vertices (a point
 // shared by its corners where they agree on uv, an extra vertex per other uv), their uvs, the
 // passing triangles' corners grouped into one run per texture, each unique edge of the passing
-// triangles once, the stored triangle centres, and one colour per point and triangle marker. Each frame, Sync compares the model and the element states
+// triangles once, the corners of the selected ones, the stored triangle centres, and one colour
+// per point and triangle marker. Each frame, Sync compares the model and the element states
 // with what was sent and sends only the ranges that changed; hidden triangles and the Check
-// Meshes filter rebuild the index lists only.
+// Meshes filter rebuild the index lists only, a selection change the selected corners only.
 //
 // Depends on the model, the element states and GL; functions beyond GL 1.1 come from the
 // resolver the caller gives.
@@ -48,11 +49,14 @@ class KeptBuffers {
     // every unique edge as GL_LINES, every passing triangle filled.
     void DrawEdges() const;
     void DrawFaces() const;
+    // The passing selected triangles filled, in the current colour.
+    void DrawSelected() const;
+    bool AnySelected() const { return built && selectedCount > 0; }
     // The passing triangles, one run per texture: textured runs bound through the engine's
     // current-texture cache as the vertex-array batches bind them, untextured runs plain.
     void DrawTextured(CKestruneWindow& engine) const;
-    // Point markers at the positions, triangle markers at the stored centres: cyan for state 0,
-    // red otherwise, none for hidden. The caller sets point size and texturing.
+    // Point markers at the positions, triangle markers at the stored centres, in the colours of
+    // their states (marker_style.h). The caller sets point size and texturing.
     void DrawPointMarkers() const;
     void DrawCentreMarkers() const;
 
@@ -76,7 +80,9 @@ class KeptBuffers {
 
     bool Supported();
     void Build(const CKestruneModel& model);
+    bool Passes(const CKestruneModel& model, size_t i) const;
     void BuildIndices(const CKestruneModel& model);
+    void BuildSelected(const CKestruneModel& model);
     void SyncPositions(const CKestruneModel& model);
     void SyncCentres(const CKestruneModel& model);
     void SyncMarkers(const std::vector<int32_t>& pointStates,
@@ -95,6 +101,7 @@ class KeptBuffers {
     unsigned uvs = 0;        // per textured vertex
     unsigned corners = 0;    // passing triangles' textured vertices, grouped by texture
     unsigned edges = 0;      // unique edges of the passing triangles, point pairs
+    unsigned selected = 0;   // corners (points) of the passing selected triangles
     unsigned centres = 0;
     unsigned pointColours = 0, centreColours = 0;  // RGBA bytes; alpha 0 hides a marker
 
@@ -106,10 +113,10 @@ class KeptBuffers {
     std::vector<uint32_t> extraPoint;       // point of each extra textured vertex
     std::vector<uint32_t> cornerVertex;     // textured vertex of each triangle corner
     std::vector<Vec3> sentCentres;
-    std::vector<uint8_t> pointClass, triangleClass;  // 0 cyan, 1 red, 2 hidden
+    std::vector<uint8_t> pointClass, triangleClass;  // MarkerClass of each
     int32_t filterMode = 0, filterGroup = 0;
     std::vector<Run> runs;
-    uint32_t cornerCount = 0, edgeCount = 0;
+    uint32_t cornerCount = 0, edgeCount = 0, selectedCount = 0;
     size_t extraCount = 0;
     uint64_t builds = 0;
     size_t sentLastSync = 0;

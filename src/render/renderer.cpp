@@ -11,6 +11,7 @@
 #include "render/frame_digest.h"
 #include "render/frame_layers.h"
 #include "render/kept_buffers.h"
+#include "render/marker_style.h"
 #include "render/viewports.h"
 #include "edit/selection.h"
 #include "engine/model_draw.h"
@@ -33,6 +34,77 @@ void ApplyCamera(const ViewportState& v) {
     glTranslatef(v.pan.x, v.pan.y, 0.0f);
     glRotatef(v.rotation.y, 0.0f, 1.0f, 0.0f);
     glRotatef(v.rotation.x, 1.0f, 0.0f, 0.0f);
+}
+
+// Edges over filled faces are drawn a little nearer than the faces: two pixels' worth of model
+// units, by a shift of the projection's depth. At equal depth the line's rounding and the face's
+// would share the edge's pixels and the edge would come out dashed; a hidden edge stays hidden
+// unless it lies within that distance behind a face. A shift of the projection moves every
+// vertex alike whichever way it is sent, so every drawing path puts the same pixels.
+void BeginEdges(const ViewportState& v) {
+    GLdouble projection[16];
+    glGetDoublev(GL_PROJECTION_MATRIX, projection);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    // The views' depth range is 2000 model units (near -1000, far 1000) over 2 in clip space.
+    const double units = 2.0 * v.zoom / 200.0;
+    glTranslated(0.0, 0.0, -units / 1000.0);
+    glMultMatrixd(projection);
+    glMatrixMode(GL_MODELVIEW);
+}
+void EndEdges() {
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+}
+
+// The selection tint: selected triangles filled once more, blended over what is drawn at the
+// faces' own depth and writing none, so edges and markers drawn later are not hidden by it.
+void BeginTint() {
+    glDisable(GL_TEXTURE_2D);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    glDepthMask(GL_FALSE);
+    glColor4fv(kSelectionTint);
+}
+void EndTint() {
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    glEnable(GL_TEXTURE_2D);
+}
+
+bool AnySelectedPasses(const CKestruneModel& model, const TriangleFilter& filter) {
+    for (size_t i = 0, n = std::min(model.triangles.size(), filter.states.size()); i < n; ++i)
+        if (IsSelected(filter.states[i]) && filter.Passes(model.triangles[i], i)) return true;
+    return false;
+}
+
+void DrawSelectionTint(const CKestruneModel& model, const TriangleFilter& filter, DrawPath path,
+                       bool mirrorY) {
+    if (!AnySelectedPasses(model, filter)) return;
+    BeginTint();
+    if (path != DrawPath::PerTriangle) {
+        BatchDrawSelected(model, filter, filter.states, mirrorY);
+    } else {
+        glBegin(GL_TRIANGLES);
+        const size_t np = model.points.size();
+        for (size_t i = 0, n = model.triangles.size(); i < n; ++i) {
+            const MeshTriangle& t = model.triangles[i];
+            if (!IsSelected(StateAt(filter.states, i)) || !filter.Passes(t, i)) continue;
+            bool inRange = true;
+            for (int k = 0; k < 3; ++k)
+                inRange &= t.point_index[k] >= 0 && static_cast<size_t>(t.point_index[k]) < np;
+            if (!inRange) continue;
+            for (int k = 0; k < 3; ++k) {
+                const Vec3& p = model.points[static_cast<size_t>(t.point_index[k])].position;
+                glVertex3f(p.x, p.y, p.z);
+            }
+        }
+        glEnd();
+    }
+    EndTint();
 }
 
 // Each passing triangle on its own, as one Draw call.
@@ -76,8 +148,15 @@ void KeptModelByMode(EditorContext& ctx, KeptBuffers& kept, const CKestruneModel
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
     auto colour = [](const Vec3& c) { glColor4f(c.x, c.y, c.z, 1.0f); };
+    auto tint = [&kept] {
+        if (!kept.AnySelected()) return;
+        BeginTint();
+        kept.DrawSelected();
+        EndTint();
+        glEnable(GL_BLEND);
+    };
     if (v.renderMode == Flat || ctx.engine.Texture_Count() == 0) {
-        // White front faces, grey back faces, then each edge once in black over both.
+        // White front faces, grey back faces, the tint, then each edge once in black over all.
         glDisable(GL_TEXTURE_2D);
         glEnable(GL_CULL_FACE);
         glCullFace(GL_BACK);
@@ -88,12 +167,18 @@ void KeptModelByMode(EditorContext& ctx, KeptBuffers& kept, const CKestruneModel
         kept.DrawFaces();
         glDisable(GL_CULL_FACE);
         glCullFace(GL_BACK);
+        tint();
+        glDisable(GL_TEXTURE_2D);
         colour(s.colourBlack);
+        BeginEdges(v);
         kept.DrawEdges();
+        EndEdges();
     } else if (v.renderMode == Texture) {
         colour(s.colourWhite);
         kept.DrawTextured(ctx.engine);
+        tint();
     } else {
+        tint();
         glDisable(GL_TEXTURE_2D);
         colour(s.colourWhite);
         kept.DrawEdges();
@@ -124,6 +209,12 @@ void ModelByMode(EditorContext& ctx, CKestruneModel& model, int index, DrawPath 
                                 {GL_LINE, GL_FILL, &s.colourGrey},
                                 {GL_LINE, GL_LINE, &s.colourBlack}};
         for (const Pass& pass : passes) {
+            // The tint goes over the faces and under the edges.
+            const bool edges = &pass == &passes[2];
+            if (edges) {
+                DrawSelectionTint(model, filter, path, mirrorY);
+                BeginEdges(v);
+            }
             glPolygonMode(GL_FRONT, pass.front);
             glPolygonMode(GL_BACK, pass.back);
             if (batched) {
@@ -133,6 +224,7 @@ void ModelByMode(EditorContext& ctx, CKestruneModel& model, int index, DrawPath 
                 SetPointColours(model, *pass.colour);
                 DrawEachTriangle(ctx, model, filter, false);
             }
+            if (edges) EndEdges();
         }
         // The batches read the pass colour directly; leave the points as the passes would.
         if (batched) SetPointColours(model, s.colourBlack);
@@ -142,7 +234,9 @@ void ModelByMode(EditorContext& ctx, CKestruneModel& model, int index, DrawPath 
                                ctx.engine);
         else
             DrawEachTriangle(ctx, model, filter, true);
+        DrawSelectionTint(model, filter, path, mirrorY);
     } else {
+        DrawSelectionTint(model, filter, path, mirrorY);
         glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
         if (batched)
             BatchDrawTriangles(model, filter, FaceTexturing::Off, nullptr, mirrorY, ctx.engine);
@@ -178,13 +272,12 @@ void PointMarkers(EditorContext& ctx, CKestruneModel& model, int index, DrawPath
         BatchDrawMarkers(model, s.pointState, s.triangleState, points, triangles, mirrorY);
     } else {
         glBegin(GL_POINTS);
+        float rgb[3];
         if (points) {
             for (size_t k = 0; k < model.points.size(); ++k) {
                 const int32_t state = StateAt(s.pointState, k);
-                if (state == 0)
-                    glColor3f(0.0f, 1.0f, 1.0f);
-                else
-                    glColor3f(1.0f, 0.0f, 0.0f);
+                MarkerColour(state, rgb);
+                glColor3fv(rgb);
                 const Vec3& p = model.points[k].position;
                 if (state != Hidden) glVertex3f(p.x, p.y, p.z);
             }
@@ -192,10 +285,8 @@ void PointMarkers(EditorContext& ctx, CKestruneModel& model, int index, DrawPath
         if (triangles) {
             for (size_t k = 0; k < model.triangles.size(); ++k) {
                 const int32_t state = StateAt(s.triangleState, k);
-                if (state == 0)
-                    glColor3f(0.0f, 1.0f, 1.0f);
-                else
-                    glColor3f(1.0f, 0.0f, 0.0f);
+                MarkerColour(state, rgb);
+                glColor3fv(rgb);
                 const Vec3& c = model.triangles[k].center;
                 if (state != Hidden) glVertex3f(c.x, c.y, c.z);
             }
@@ -448,7 +539,7 @@ void CompareMarkers(FrameLayers& layers, const EditorState& s, LayeredFrame& f) 
             if (now == was) continue;
             kept[k] = now;
             if (!shown || f.redrawAll) continue;
-            if (now == 2 || was == 2) f.redrawAll = true;
+            if (now == kMarkerHidden || was == kMarkerHidden) f.redrawAll = true;
             if (changed.size() <= kMaxRecoloured) changed.push_back(static_cast<uint32_t>(k));
         }
     };
@@ -812,14 +903,17 @@ void Renderer::PaintLayered(EditorContext& ctx) {
     if (!layers) layers = std::make_unique<FrameLayers>();
     FrameLayers& kept = *layers;
     LayeredFrame f;
-    f.inputs = ComputeLayerInputs(ctx, working);
 
     // The turned copy depends on the working model and the turn only; it is made again when
     // either changed or when anything else touched it since the last frame.
-    const bool keepDisplay = kept.displayValid && kept.displaySource == f.inputs.display &&
+    const uint64_t displaySource = ComputeLayerInputs(ctx, working).display;
+    const bool keepDisplay = kept.displayValid && kept.displaySource == displaySource &&
                              ModelDigest(s.displayModel) == kept.displayDigest;
     if (!keepDisplay) PrepareDisplayModel(s);
     updateHover(s);
+    // The pictures' keys read the selection the rectangle has just made (selected triangles
+    // are tinted).
+    f.inputs = ComputeLayerInputs(ctx, working);
     KeptBuffers* frameKept = SyncBuffers(s, working);
 
     const bool usable = kept.Begin();

@@ -35,6 +35,8 @@ constexpr Colour kGrey{178, 178, 178};
 constexpr Colour kBlack{0, 0, 0};
 constexpr Colour kCyan{0, 255, 255};
 constexpr Colour kRed{255, 0, 0};
+constexpr Colour kMagenta{255, 0, 255};  // marker under the cursor
+constexpr Colour kOrange{255, 140, 0};   // selected marker under the cursor
 
 inline bool Near(HeadlessGL::RGB p, Colour c, int tolerance = 2) {
     return std::abs(p.r - c.r) <= tolerance && std::abs(p.g - c.g) <= tolerance && std::abs(p.b - c.b) <= tolerance;

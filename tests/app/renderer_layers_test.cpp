@@ -332,13 +332,14 @@ TEST_F(LayeredFrame, OnlyViewsWhosePictureChangedAreRedrawn) {
         {"hover", [&] { HoverAt(Shown(20)); }, 0},
         {"hover elsewhere", [&] { HoverAt(Shown(33)); }, 0},
         {"click selects", [&] { ClickToggle(state); }, 0},
+        // It takes triangles, whose tint every view shows.
         {"rectangle",
          [&] {
              state.rectSelecting = 1;
              state.rectCornerA = Vec3(-1, 1, 0);
              state.rectCornerB = Vec3(1, -1, 0);
          },
-         0},
+         4},
         {"rectangle grows", [&] { state.rectCornerB.x += 0.001f; }, 0},
         {"rectangle ends", [&] { state.rectSelecting = 0; }, 0},
         {"model turned", [&] { state.displayRotation.x += 5.0f; }, 1},

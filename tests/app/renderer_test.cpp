@@ -99,8 +99,8 @@ TEST_F(Renderer, MarkersFollowStatesAndHiddenElementsVanish) {
         {{1, 1, 0}, Normal, false, kCyan},
         {{2, 1, 0}, Selected, false, kRed},
         {{3, 1, 0}, Hidden, false, kTeal},
-        {{-1, -1, 0}, Normal, true, kRed},   // highlighted by the cursor
-        {{-3, -2, 0}, Selected, true, kRed},  // selected and highlighted
+        {{-1, -1, 0}, Normal, true, kMagenta},  // highlighted by the cursor
+        {{-3, -2, 0}, Selected, true, kOrange},  // selected and highlighted
     };
     for (const Case& c : cases) {
         const int k = AddPoint(c.at.x, c.at.y, c.at.z);
@@ -137,6 +137,80 @@ TEST_F(Renderer, MarkersFollowStatesAndHiddenElementsVanish) {
     EXPECT_TRUE(Near(Read(AtModel(TopRight, {2, 8.0f / 3.0f, 0})), kWhite)) << "no centre marker in top-right";
     EXPECT_TRUE(Near(Read(AtModel(BottomRight, {2, 8.0f / 3.0f, 0})), kCyan)) << "centre marker";
     EXPECT_TRUE(Near(Read(AtModel(BottomRight, {-2, 8.0f / 3.0f, 0})), kTeal)) << "hidden centre";
+
+    // A triangle's centre under the cursor, then selected under it.
+    state.viewports[BottomRight].cursorModel = Vec3(2, 8.0f / 3.0f, 0);
+    for (auto [st, colour] : {std::pair{Normal, kMagenta}, {Selected, kOrange}}) {
+        state.triangleState[static_cast<size_t>(shown)] = st;
+        Frame();
+        const HeadlessGL::RGB centre = Read(AtModel(BottomRight, {2, 8.0f / 3.0f, 0}));
+        EXPECT_TRUE(Near(centre, colour)) << "hovered centre " << Describe(centre);
+    }
+}
+
+// Selected triangles are tinted in every render mode, on every drawing path: over the faces
+// and under the edges. Other triangles keep the described colours, and the tint goes with the
+// selection.
+TEST_F(Renderer, SelectedTrianglesAreTintedInEveryMode) {
+    ASSERT_EQ(LoadSolidTexture("rose.png", QColor(200, 40, 90)), 0);
+    const int selected = AddTriangle({1, 1, 0}, {3, 1, 0}, {2, 3, 0}, 0);
+    AddTriangle({-3, 1, 0}, {-1, 1, 0}, {-2, 3, 0}, 0);
+    struct Case {
+        int32_t mode;
+        Colour tinted, plain;
+    };
+    const Case cases[] = {
+        {Flat, {255, 184, 163}, kWhite},
+        {Texture, {222, 55, 64}, {200, 40, 90}},
+        {Wireframe, {102, 107, 87}, kTeal},
+    };
+    for (DrawPath path : {DrawPath::Layered, DrawPath::Batched, DrawPath::PerTriangle}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << "path " << static_cast<int>(path) << " mode " << c.mode);
+            state.triangleState[static_cast<size_t>(selected)] = Selected;
+            for (int view : {TopRight, BottomRight}) state.viewports[view].renderMode = c.mode;
+            Frame(path);
+            for (int view : {TopRight, BottomRight}) {
+                ExpectAt(view, 2.0f, 5.0f / 3.0f, c.tinted, "selected face");
+                ExpectAt(view, -2.0f, 5.0f / 3.0f, c.plain, "other face");
+                if (c.mode == Flat) EXPECT_TRUE(AnyNear(At(view, 2.0f, 1.0f), kBlack)) << "edge over the tint";
+            }
+            state.triangleState[static_cast<size_t>(selected)] = Normal;
+            Frame(path);
+            ExpectAt(TopRight, 2.0f, 5.0f / 3.0f, c.plain, "face after deselection");
+        }
+    }
+}
+
+// Edges drawn over filled faces are whole lines in every view and on every path, wherever the
+// faces' depth runs along them: at equal depth the fill takes some of the edge's pixels and the
+// edge comes out dashed.
+TEST_F(Renderer, EdgesOverFilledFacesAreUnbroken) {
+    // Two triangles sharing the diagonal a-c of a quad tilted against every view's axis.
+    const Vec3 a(-2, -2, -1.5f), b(2, -2, 0.5f), c(2, 2, 1.5f), d(-2, 2, -0.5f);
+    AddTriangle(a, b, c);
+    AddTriangle(a, c, d);
+    SetAllModes(Flat);
+    for (DrawPath path : {DrawPath::Layered, DrawPath::Batched, DrawPath::PerTriangle}) {
+        SCOPED_TRACE(static_cast<int>(path));
+        Frame(path);
+        for (int view = TopLeft; view <= BottomRight; ++view) {
+            int missing = 0, samples = 0;
+            for (float t = 0.15f; t <= 0.85f; t += 0.005f, ++samples) {
+                const Vec3 p(a.x + t * (c.x - a.x), a.y + t * (c.y - a.y), a.z + t * (c.z - a.z));
+                const Pixel at = AtModel(view, p);
+                if (!AnyNear(at, kBlack, 1)) ++missing;
+            }
+            EXPECT_EQ(missing, 0) << "of " << samples << " samples along the edge in view " << view;
+        }
+    }
+    // An edge behind a face stays hidden: a face over the middle of the diagonal in the top view
+    // on either side, so that one of them is nearer whichever way the view looks.
+    for (float z : {5.0f, -5.0f}) AddTriangle({-1, -1, z}, {1, -1, z}, {0, 1.2f, z});
+    for (DrawPath path : {DrawPath::Layered, DrawPath::Batched, DrawPath::PerTriangle}) {
+        Frame(path);
+        EXPECT_FALSE(AnyNear(AtModel(TopRight, {0, 0, 0}), kBlack)) << static_cast<int>(path);
+    }
 }
 
 TEST_F(Renderer, CheckMeshesDrawsOneGroupAndNoMarkers) {
