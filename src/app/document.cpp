@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "render/viewports.h"
+#include "edit/navigation.h"
 #include "edit/texture_remap.h"
 #include "model/log.h"
 #include "model/version.h"
@@ -107,6 +108,9 @@ std::vector<std::string> ReplaceDocument(EditorContext& ctx, formats::ImportedMo
     s.pendingCornerCount = 0;
     ForgetHistory(s.undo);
     resetViews(s, ctx.cursor);
+    // Files open framed, not small in a corner of each view; an empty document keeps the
+    // default views.
+    FrameNewDocument(s);
 
     SetOrigin(s, origin);
     UpdateTitle(ctx);
