@@ -169,7 +169,7 @@ bool OpenDocument(EditorContext& ctx, const std::string& path) {
     return true;
 }
 
-bool ImportFile(EditorContext& ctx, const std::string& path) {
+bool ImportFile(EditorContext& ctx, const std::string& path, formats::UpAxis up) {
     EditorState& s = ctx.state;
     Log_Write(ctx.engine.Log_Stream(), 0, 1, "OnFileImport [%s]", path.c_str());
 
@@ -181,7 +181,7 @@ bool ImportFile(EditorContext& ctx, const std::string& path) {
     const bool read = ReadWithProgress(
         ctx, "Importing " + name + "...",
         [&](const formats::Progress& progress) {
-            return formats::Read(path, incoming, error, progress);
+            return formats::Read(path, incoming, error, up, progress);
         },
         cancelled);
     if (!read) {
@@ -204,8 +204,9 @@ bool ImportFile(EditorContext& ctx, const std::string& path) {
     return true;
 }
 
-bool OpenAnyFile(EditorContext& ctx, const std::string& path) {
-    if (formats::Extension(path) != "dat" && formats::CanRead(path)) return ImportFile(ctx, path);
+bool OpenAnyFile(EditorContext& ctx, const std::string& path, formats::UpAxis up) {
+    if (formats::Extension(path) != "dat" && formats::CanRead(path))
+        return ImportFile(ctx, path, up);
     return OpenDocument(ctx, path);
 }
 
