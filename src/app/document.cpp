@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "render/viewports.h"
+#include "edit/navigation.h"
 #include "edit/texture_remap.h"
 #include "model/log.h"
 #include "model/version.h"
@@ -107,6 +108,9 @@ std::vector<std::string> ReplaceDocument(EditorContext& ctx, formats::ImportedMo
     s.pendingCornerCount = 0;
     ForgetHistory(s.undo);
     resetViews(s, ctx.cursor);
+    // Files open framed, not small in a corner of each view; an empty document keeps the
+    // default views.
+    FrameNewDocument(s);
 
     SetOrigin(s, origin);
     UpdateTitle(ctx);
@@ -165,7 +169,7 @@ bool OpenDocument(EditorContext& ctx, const std::string& path) {
     return true;
 }
 
-bool ImportFile(EditorContext& ctx, const std::string& path) {
+bool ImportFile(EditorContext& ctx, const std::string& path, formats::UpAxis up) {
     EditorState& s = ctx.state;
     Log_Write(ctx.engine.Log_Stream(), 0, 1, "OnFileImport [%s]", path.c_str());
 
@@ -177,7 +181,7 @@ bool ImportFile(EditorContext& ctx, const std::string& path) {
     const bool read = ReadWithProgress(
         ctx, "Importing " + name + "...",
         [&](const formats::Progress& progress) {
-            return formats::Read(path, incoming, error, progress);
+            return formats::Read(path, incoming, error, up, progress);
         },
         cancelled);
     if (!read) {
@@ -200,8 +204,9 @@ bool ImportFile(EditorContext& ctx, const std::string& path) {
     return true;
 }
 
-bool OpenAnyFile(EditorContext& ctx, const std::string& path) {
-    if (formats::Extension(path) != "dat" && formats::CanRead(path)) return ImportFile(ctx, path);
+bool OpenAnyFile(EditorContext& ctx, const std::string& path, formats::UpAxis up) {
+    if (formats::Extension(path) != "dat" && formats::CanRead(path))
+        return ImportFile(ctx, path, up);
     return OpenDocument(ctx, path);
 }
 

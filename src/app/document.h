@@ -45,11 +45,14 @@ void NewDocument(EditorContext& ctx);
 bool OpenDocument(EditorContext& ctx, const std::string& path);
 // Replaces the document with a mesh of another format. The document then has no file name:
 // Save asks for one, so a model file never overwrites what was imported. False (after the
-// message) when the file cannot be read; the document is then untouched.
-bool ImportFile(EditorContext& ctx, const std::string& path);
-// Opens any model file the editor reads: ".dat" as a document, other formats by import. A name
-// the importers do not know is tried as a model file.
-bool OpenAnyFile(EditorContext& ctx, const std::string& path);
+// message) when the file cannot be read; the document is then untouched. `up` is the axis that
+// points up in the file.
+bool ImportFile(EditorContext& ctx, const std::string& path,
+                formats::UpAxis up = formats::UpAxis::kDefault);
+// Opens any model file the editor reads: ".dat" as a document, other formats by import (with
+// `up` as the file's up axis). A name the importers do not know is tried as a model file.
+bool OpenAnyFile(EditorContext& ctx, const std::string& path,
+                 formats::UpAxis up = formats::UpAxis::kDefault);
 // Opens a recovery copy as a modified document named `originalName` (or, when that is empty, as
 // the import `importedName`), so Save writes to the document's own file. False (after the
 // message) when the copy does not load.

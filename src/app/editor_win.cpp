@@ -50,6 +50,7 @@ void CEditorWin::OnCreate() {
 void CEditorWin::OnSize(int /*type*/, int cx, int cy) {
     EditorState& s = ctx.state;
     UpdateWindowRecord(s, cx, cy);
+    FrameOnSize(s);
     Log_Write(ctx.engine.Log_Stream(), 0, 1, "OnSize [%i, %i]", cx, cy - s.statusBarHeight);
 }
 

@@ -13,9 +13,13 @@ namespace {
 
 constexpr const char* kCaption = VX_PRODUCT_NAME;
 
+formats::UpAxis ToFormats(FileUpAxis up) {
+    return up == FileUpAxis::Z ? formats::UpAxis::kZ : formats::UpAxis::kY;
+}
+
 }  // namespace
 
-bool ExportFile(EditorContext& ctx, const std::string& path) {
+bool ExportFile(EditorContext& ctx, const std::string& path, formats::UpAxis up) {
     Log_Write(ctx.engine.Log_Stream(), 0, 1, "OnFileExport [%s]", path.c_str());
     std::vector<std::string> names;
     for (int i = 0; i < ctx.engine.Texture_Count(); ++i)
@@ -26,7 +30,7 @@ bool ExportFile(EditorContext& ctx, const std::string& path) {
     const bool written = ctx.host.RunLongWork(
         "Exporting " + std::filesystem::path(path).filename().string() + "...", false,
         [&](const FrameHost::ProgressReport& report) {
-            return formats::Write(ctx.state.workingModel, names, path, error, report);
+            return formats::Write(ctx.state.workingModel, names, path, error, up, report);
         });
     if (!written) {
         ctx.host.MessageBox("Could not export file.\n\n" + error + ".", kCaption,
@@ -42,10 +46,11 @@ void OnFileImport(EditorContext& ctx) {
     spec.filters = formats::ImportFilters();
     spec.filters.push_back({"AllFiles (*.*)", "* *"});
     spec.fileMustExist = true;
-    std::optional<std::string> chosen = ctx.host.FileDialog(spec);
+    spec.zUpExtensions = formats::ZUpExtensions();
+    std::optional<FileChoice> chosen = ctx.host.FileDialogWithUpAxis(spec);
     if (!chosen) return;
     // A model file of the editor's own picked here opens as a document, with its name.
-    OpenAnyFile(ctx, *chosen);
+    OpenAnyFile(ctx, chosen->path, ToFormats(chosen->up));
 }
 
 void OnFileExport(EditorContext& ctx) {
@@ -56,7 +61,8 @@ void OnFileExport(EditorContext& ctx) {
     spec.overwritePrompt = true;
     spec.title = "Export";
     spec.suggestedName = SuggestedFileName(ctx.state, spec.defaultExtension);
-    std::optional<std::string> chosen = ctx.host.FileDialog(spec);
+    spec.zUpExtensions = formats::ZUpExtensions();
+    std::optional<FileChoice> chosen = ctx.host.FileDialogWithUpAxis(spec);
     if (!chosen) return;
-    ExportFile(ctx, *chosen);
+    ExportFile(ctx, chosen->path, ToFormats(chosen->up));
 }

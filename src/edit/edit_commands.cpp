@@ -93,14 +93,28 @@ void OnAddTriangles(EditorContext& ctx) {
 
 void OnRemoveDuplicates(EditorContext& ctx) {
     EditorState& s = ctx.state;
+    s.GrowStates();
+    // The work runs on a copy: the window goes on drawing the model while it runs, and Cancel
+    // leaves the model, its states and the history exactly as they were.
+    EditorState work;
+    work.workingModel = s.workingModel;
+    work.displayModel = s.displayModel;
+    work.pointState = s.pointState;
+    work.triangleState = s.triangleState;
+    std::FILE* log = ctx.engine.Log_Stream();
+    const bool done = ctx.host.RunLongWork(
+        "Removing duplicate points and triangles...", true,
+        [&](const FrameHost::ProgressReport& report) { return RemoveDuplicates(work, log, report); });
+    if (!done) return;
     PushUndoSnapshot(s);
-    const int points = s.workingModel.Point_Get_Count();
-    const int triangles = s.workingModel.Triangle_Get_Count();
-    RemoveDuplicates(s, ctx.engine.Log_Stream());
     // Merging always removes a point, so the counts tell whether anything changed.
-    if (points != s.workingModel.Point_Get_Count() ||
-        triangles != s.workingModel.Triangle_Get_Count())
-        s.MarkChanged();
+    const bool changed = work.workingModel.Point_Get_Count() != s.workingModel.Point_Get_Count() ||
+                         work.workingModel.Triangle_Get_Count() != s.workingModel.Triangle_Get_Count();
+    s.workingModel = std::move(work.workingModel);
+    s.displayModel = std::move(work.displayModel);
+    s.pointState = std::move(work.pointState);
+    s.triangleState = std::move(work.triangleState);
+    if (changed) s.MarkChanged();
 }
 
 void OnReverseTriangles(EditorContext& ctx) {

@@ -118,6 +118,8 @@ struct EditorState {
     // Counts document replacements (New, Open, Import, ...): what the renderer kept for the old
     // model is dropped when this changes.
     uint64_t documentGeneration = 0;
+    // A document came in before the drawing area had a size: the first size frames it.
+    bool frameWhenSized = false;
 
     const Vec3 colourWhite{1.0f, 1.0f, 1.0f};
     const Vec3 colourGrey{0.7f, 0.7f, 0.7f};

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cctype>
 #include <functional>
 #include <map>
 #include <optional>
@@ -21,6 +22,9 @@ inline constexpr int IDCANCEL_ = 2;
 inline constexpr int IDYES_ = 6;
 inline constexpr int IDNO_ = 7;
 
+// Which axis points up in a file another tool wrote or will read: Y is the editor's own.
+enum class FileUpAxis { Y, Z };
+
 struct FileDialogSpec {
     bool save = false;
     // (display name, pattern) pairs; a pattern of "*" or "* *" shows every file.
@@ -32,7 +36,35 @@ struct FileDialogSpec {
     // The file name offered at first, e.g. "house.dat"; a path also opens its folder. The
     // extension follows the chosen filter.
     std::string suggestedName;
+    // Import and Export also ask which axis points up in the file (FileDialogWithUpAxis). Each
+    // format starts at the user's last choice for it, else at Z for the extensions (lower case,
+    // no dot) listed here, else at Y.
+    std::vector<std::string> zUpExtensions;
 };
+
+// A file chosen in a dialog, with the axis that points up in it.
+struct FileChoice {
+    std::string path;
+    FileUpAxis up = FileUpAxis::Y;
+};
+
+// The extension of `path`'s file name in lower case, without the dot ("" when there is none).
+inline std::string LowerExtension(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    const size_t dot = path.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
+    std::string ext = path.substr(dot + 1);
+    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return ext;
+}
+
+// The axis a file named `path` starts at when the user has not chosen one for its format.
+inline FileUpAxis DefaultUpAxis(const FileDialogSpec& spec, const std::string& path) {
+    const std::string ext = LowerExtension(path);
+    for (const std::string& z : spec.zUpExtensions)
+        if (z == ext) return FileUpAxis::Z;
+    return FileUpAxis::Y;
+}
 
 // The logic side of a modal dialog: the host lays the template out, shows fieldText, and on OK
 // writes the edited texts back before calling OnOK().
@@ -53,6 +85,13 @@ class FrameHost {
     virtual int MessageBox(const std::string& text, const std::string& caption, int style) = 0;
     // The chosen path, or nothing when cancelled.
     virtual std::optional<std::string> FileDialog(const FileDialogSpec& spec) = 0;
+    // The same, also asking which axis points up in the file. A host without the choice gives
+    // the format's default.
+    virtual std::optional<FileChoice> FileDialogWithUpAxis(const FileDialogSpec& spec) {
+        std::optional<std::string> path = FileDialog(spec);
+        if (!path) return std::nullopt;
+        return FileChoice{*path, DefaultUpAxis(spec, *path)};
+    }
     // IDOK_ or IDCANCEL_.
     virtual int RunDialog(DialogLogic& dialog) = 0;
     virtual void SetPaneText(int pane, const std::string& text) = 0;

@@ -202,3 +202,20 @@ bool FrameSelected(EditorState& s) {
     }
     return FramePoints(s, &chosen);
 }
+
+namespace {
+
+bool Sized(const EditorState& s) { return s.viewports[Window].right > 0 && s.viewports[Window].bottom > 0; }
+
+}  // namespace
+
+void FrameNewDocument(EditorState& s) {
+    s.frameWhenSized = !Sized(s);
+    if (!s.frameWhenSized) FrameAll(s);
+}
+
+void FrameOnSize(EditorState& s) {
+    if (!s.frameWhenSized || !Sized(s)) return;
+    s.frameWhenSized = false;
+    FrameAll(s);
+}

@@ -29,3 +29,7 @@ void Navigate(EditorState& state, res::MouseAction action, int view, float dx, f
 // nothing to fit (no points, nothing selected); the views then stay as they are.
 bool FrameAll(EditorState& state);
 bool FrameSelected(EditorState& state);
+// A document that just came in fills the views, as Frame All would. Before the drawing area has
+// a size, the first size does it (FrameOnSize).
+void FrameNewDocument(EditorState& state);
+void FrameOnSize(EditorState& state);

@@ -21,6 +21,29 @@ namespace {
 
 constexpr float kMergeDistance = 0.05f;
 
+// Tells the caller how far the work has come, once every few thousand elements so the loops
+// stay as fast as without: each stage is a share of the whole.
+class Steps {
+  public:
+    explicit Steps(const DuplicatesProgress& report) : report_(report) {}
+    // The next `count` elements take the whole from `from` to `to`.
+    void Stage(double from, double to, size_t count) {
+        from_ = from;
+        share_ = count > 0 ? (to - from) / static_cast<double>(count) : 0.0;
+    }
+    // False once the caller wants the work stopped.
+    bool At(size_t i) {
+        if (!report_ || (i & kEvery) != 0) return true;
+        return report_(from_ + share_ * static_cast<double>(i));
+    }
+    bool Done() { return !report_ || report_(1.0); }
+
+  private:
+    static constexpr size_t kEvery = (size_t{1} << 15) - 1;
+    const DuplicatesProgress& report_;
+    double from_ = 0.0, share_ = 0.0;
+};
+
 // Live elements in index order, and who removed whom.
 class ScanList {
   public:
@@ -211,12 +234,14 @@ void NeighbourCells(std::vector<CellKey>& keys, std::vector<int32_t>& rankOf,
 
 // Points whose every coordinate is finite, grouped by grid cell. A point with an infinite or
 // NaN coordinate is at a NaN or infinite Distance from everything, so it never merges.
-void PointMerges(const std::vector<MeshPoint>& pts, ScanList& scan) {
+bool PointMerges(const std::vector<MeshPoint>& pts, ScanList& scan, Steps& steps) {
     const size_t n = pts.size();
     IdTable table(n);
     std::vector<CellKey> keys;
     std::vector<int32_t> cellOf(n, -1);
+    steps.Stage(0.0, 0.25, n);
     for (size_t i = 0; i < n; ++i) {
+        if (!steps.At(i)) return false;
         const Vec3& p = pts[i].position;
         if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) continue;
         const CellKey key{CellOf(p.x), CellOf(p.y), CellOf(p.z)};
@@ -236,7 +261,9 @@ void PointMerges(const std::vector<MeshPoint>& pts, ScanList& scan) {
 
     std::vector<int32_t> matches, removed;
     auto alive = [&scan](int32_t m) { return scan.Alive(m); };
+    steps.Stage(0.25, 0.5, n);
     for (int32_t p = scan.Head(); p >= 0; p = scan.Next(p)) {
+        if (!steps.At(static_cast<size_t>(p))) return false;
         const int32_t c = cellOf[static_cast<size_t>(p)];
         if (c < 0) continue;
         const Vec3& a = pts[static_cast<size_t>(p)].position;
@@ -251,6 +278,7 @@ void PointMerges(const std::vector<MeshPoint>& pts, ScanList& scan) {
         std::sort(matches.begin(), matches.end());
         scan.Turn(p, matches, removed);
     }
+    return true;
 }
 
 // Triangle fields that Equals compares, as a key; -0 and +0 are equal, so they hash alike.
@@ -317,12 +345,12 @@ void Compact(std::vector<T>& items, const std::vector<char>& gone) {
     if (items.empty()) std::vector<T>().swap(items);  // an empty model holds no storage
 }
 
-void MergePoints(EditorState& state, bool displayInStep) {
+bool MergePoints(EditorState& state, bool displayInStep, Steps& steps) {
     CKestruneModel& work = state.workingModel;
     const size_t n = work.points.size();
-    if (n < 2) return;
+    if (n < 2) return true;
     ScanList scan(n);
-    PointMerges(work.points, scan);
+    if (!PointMerges(work.points, scan, steps)) return false;
 
     std::vector<char> gone(n, 0);
     std::vector<int32_t> newIndex(n, 0);
@@ -334,7 +362,7 @@ void MergePoints(EditorState& state, bool displayInStep) {
             ++removedCount;
         }
     }
-    if (removedCount == 0) return;
+    if (removedCount == 0) return true;
 
     // A corner on a merged point moves to the point it merged into; corners past the end (never
     // valid) drop like every index above a removed point; negative ones stay.
@@ -355,20 +383,23 @@ void MergePoints(EditorState& state, bool displayInStep) {
     renumber(work);
     if (displayInStep) renumber(state.displayModel);
     CompactStates(state.pointState, gone);
+    return true;
 }
 
-void RemoveEqualTriangles(EditorState& state, bool displayInStep, std::FILE* log) {
+bool RemoveEqualTriangles(EditorState& state, bool displayInStep, std::FILE* log, Steps& steps) {
     CKestruneModel& work = state.workingModel;
     const size_t n = work.triangles.size();
     if (log) Log_Write(log, 0, 1, "Removing duplicate triangles [%i total]", static_cast<int>(n));
-    if (n == 0) return;
+    if (n == 0) return true;
 
     // Equality classes, each named by its first triangle.
     const std::vector<MeshTriangle>& tris = work.triangles;
     IdTable classes(n);
     std::vector<int32_t> first;
     std::vector<int32_t> classOf(n, -1);
+    steps.Stage(0.5, 0.75, n);
     for (size_t t = 0; t < n; ++t) {
+        if (!steps.At(t)) return false;
         if (HasNaN(tris[t])) continue;
         const int32_t id = classes.Insert(TriangleHash{}(tris[t]), [&](int32_t c) {
             return tris[static_cast<size_t>(first[static_cast<size_t>(c)])].Equals(tris[t]);
@@ -386,7 +417,9 @@ void RemoveEqualTriangles(EditorState& state, bool displayInStep, std::FILE* log
     int32_t x1 = 0;
     std::vector<int32_t> matches, removed;
     auto alive = [&scan](int32_t m) { return scan.Alive(m); };
+    steps.Stage(0.75, 1.0, n);
     for (int32_t p = scan.Head(); p >= 0; p = scan.Next(p), ++x1) {
+        if (!steps.At(static_cast<size_t>(p))) return false;
         if (log) Log_Write(log, 1, 0, "x1 = %i [going to check %i..%i]", x1, x1 + 1, liveCount);
         const int32_t c = classOf[static_cast<size_t>(p)];
         if (c < 0) continue;
@@ -405,18 +438,19 @@ void RemoveEqualTriangles(EditorState& state, bool displayInStep, std::FILE* log
         }
         liveCount -= static_cast<int32_t>(removed.size());
     }
-    if (liveCount == static_cast<int32_t>(n)) return;
+    if (liveCount == static_cast<int32_t>(n)) return true;
 
     std::vector<char> gone(n, 0);
     for (size_t t = 0; t < n; ++t) gone[t] = !scan.Alive(static_cast<int32_t>(t));
     Compact(work.triangles, gone);
     if (displayInStep) Compact(state.displayModel.triangles, gone);
     CompactStates(state.triangleState, gone);
+    return true;
 }
 
 }  // namespace
 
-void RemoveDuplicates(EditorState& state, std::FILE* log) {
+bool RemoveDuplicates(EditorState& state, std::FILE* log, const DuplicatesProgress& progress) {
     state.GrowStates();
     const CKestruneModel& work = state.workingModel;
     const CKestruneModel& shown = state.displayModel;
@@ -425,7 +459,9 @@ void RemoveDuplicates(EditorState& state, std::FILE* log) {
     // anyway).
     const bool displayInStep = shown.points.size() == work.points.size() &&
                                shown.triangles.size() == work.triangles.size();
-    MergePoints(state, displayInStep);
-    RemoveEqualTriangles(state, displayInStep, log);
+    Steps steps(progress);
+    if (!MergePoints(state, displayInStep, steps)) return false;
+    if (!RemoveEqualTriangles(state, displayInStep, log, steps)) return false;
     if (!displayInStep) state.displayModel.Copy_From(state.workingModel);
+    return steps.Done();
 }

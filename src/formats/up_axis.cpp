@@ -2,12 +2,18 @@
 
 #include "formats/formats.h"
 
+#include <algorithm>
+
 namespace formats {
+
+std::vector<std::string> ZUpExtensions() { return {"stl", "ply"}; }
 
 UpAxis UpAxisFor(const std::string& path, UpAxis chosen) {
     if (chosen != UpAxis::kDefault) return chosen;
     const std::string ext = Extension(path);
-    return ext == "stl" || ext == "ply" ? UpAxis::kZ : UpAxis::kY;
+    for (const std::string& z : ZUpExtensions())
+        if (ext == z) return UpAxis::kZ;
+    return UpAxis::kY;
 }
 
 bool ParseUpAxis(std::string_view text, UpAxis& axis) {

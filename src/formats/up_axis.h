@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "model/model.h"
 
@@ -13,6 +14,9 @@ enum class UpAxis {
     kY,
     kZ,
 };
+
+// The extensions (lower case, no dot) whose files are Z up unless told otherwise.
+std::vector<std::string> ZUpExtensions();
 
 // The axis `chosen` stands for in a file named `path`: never kDefault.
 UpAxis UpAxisFor(const std::string& path, UpAxis chosen);

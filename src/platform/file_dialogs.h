@@ -18,3 +18,10 @@ void ConfigureFileDialog(QFileDialog& dialog, const FileDialogSpec& spec);
 // The chosen path, or nothing when cancelled. The dialog starts in `folder` when it exists.
 std::optional<std::string> RunFileDialog(QWidget* parent, const FileDialogSpec& spec,
                                          const QString& folder = {});
+// The same with a choice of the axis that points up in the file. The choice follows the format
+// of the name typed or picked (or of the chosen filter): the one last chosen for that format,
+// else its default; the choice accepted is remembered for the chosen file's format.
+std::optional<FileChoice> RunFileDialogWithUpAxis(QWidget* parent, const FileDialogSpec& spec,
+                                                  const QString& folder = {});
+// The up axis last chosen for files with extension `extension` (lower case, no dot), if any.
+std::optional<FileUpAxis> RememberedUpAxis(const std::string& extension);

@@ -428,7 +428,12 @@ bool MainWindow::OpenFile(const std::string& path) {
     MakeCanvasCurrent();
     if (!ConfirmDiscard(editor.Context())) return false;
     MakeCanvasCurrent();
-    const bool opened = OpenAnyFile(editor.Context(), path);
+    // A dropped or recent file of another format comes in as the Import dialog last took it.
+    const std::optional<FileUpAxis> up = RememberedUpAxis(LowerExtension(path));
+    const bool opened = OpenAnyFile(editor.Context(), path,
+                                    !up                     ? formats::UpAxis::kDefault
+                                    : *up == FileUpAxis::Z ? formats::UpAxis::kZ
+                                                           : formats::UpAxis::kY);
     RefreshTitle();
     return opened;
 }
@@ -760,6 +765,13 @@ std::optional<std::string> MainWindow::FileDialog(const FileDialogSpec& spec) {
     if (path) RecentFiles().NoteChosen(*path);
     MakeCanvasCurrent();
     return path;
+}
+
+std::optional<FileChoice> MainWindow::FileDialogWithUpAxis(const FileDialogSpec& spec) {
+    auto choice = RunFileDialogWithUpAxis(this, spec, RecentFiles().LastFolder());
+    if (choice) RecentFiles().NoteChosen(choice->path);
+    MakeCanvasCurrent();
+    return choice;
 }
 
 int MainWindow::AskSaveChanges(const std::string& text, const std::string& caption) {

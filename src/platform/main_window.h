@@ -88,6 +88,7 @@ class MainWindow : public QMainWindow, public FrameHost {
     bool RunLongWork(const std::string& label, bool cancellable,
                      const std::function<bool(const ProgressReport&)>& work) override;
     std::optional<std::string> FileDialog(const FileDialogSpec& spec) override;
+    std::optional<FileChoice> FileDialogWithUpAxis(const FileDialogSpec& spec) override;
     int RunDialog(DialogLogic& dialog) override;
     void SetPaneText(int pane, const std::string& text) override;
     void SetMenuText(int commandId, const std::string& text) override;

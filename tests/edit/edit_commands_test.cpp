@@ -411,6 +411,39 @@ TEST_F(EditCommands, RemoveDuplicatesMergeDistanceAndSkippedNeighbour) {
     }
 }
 
+// Remove Duplicates runs as long work that can be cancelled: cancelled, the mesh, its states
+// and the history stay as they were; let run, it is one undo step.
+TEST_F(EditCommands, RemoveDuplicatesCancelledChangesNothing) {
+    AddPoint(0, 0, 0);
+    AddPoint(0.01f, 0, 0);
+    AddPoint(1, 0, 0);
+    state.workingModel.Triangle_Add(0, 1, 2);
+    state.workingModel.Triangle_Add(0, 1, 2);
+    state.displayModel = state.workingModel;
+    state.GrowStates();
+    state.pointState[1] = Selected;
+    const CKestruneModel before = state.workingModel;
+    const int undoTop = state.undo.undoTop;
+    const uint64_t revision = state.documentRevision;
+
+    host.cancelLongWork = true;
+    OnRemoveDuplicates(ctx);
+    ASSERT_EQ(host.longWork.size(), 1u);
+    ExpectSameModel(state.workingModel, before, "cancelled");
+    ExpectSameModel(state.displayModel, before, "cancelled");
+    EXPECT_EQ(state.pointState[1], Selected);
+    EXPECT_EQ(state.undo.undoTop, undoTop);
+    EXPECT_EQ(state.documentRevision, revision);
+
+    host.cancelLongWork = false;
+    OnRemoveDuplicates(ctx);
+    EXPECT_EQ(state.workingModel.Point_Get_Count(), 2);
+    EXPECT_EQ(state.workingModel.Triangle_Get_Count(), 1);
+    EXPECT_EQ(state.pointState[0], Normal);  // the selected point merged into point 0
+    EXPECT_EQ(state.undo.undoTop, undoTop + 1);
+    EXPECT_NE(state.documentRevision, revision);
+}
+
 // Corners move onto the survivor (a triangle may end with two equal corners) and the state
 // entries stay with their points.
 TEST_F(EditCommands, RemoveDuplicatesRenumbersCornersAndKeepsStatesAttached) {

@@ -1,9 +1,16 @@
 // Real X input (xdotool through the X server) on this process's main window: hover, press,
 // drag and release, a held Ctrl, keys and the right-click menu, checked in the editor state.
+#include <QAbstractButton>
+#include <QImage>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
+#include <QTemporaryDir>
+
+#include <cmath>
 
 #include "gui_helpers.h"
+#include "resources/resources.h"
 
 namespace {
 
@@ -43,6 +50,14 @@ protected:
     }
     bool Until(const std::function<bool()>& condition) { return QTest::qWaitFor(condition, 10000); }
     QString PaneText(int i) const { return f->window.Pane(i)->text(); }
+    // Real keys, with whatever modifier the pointer tests left down released first.
+    bool Keys(const QString& keys) { return Xdo({"key", "--clearmodifiers", keys}) == 0; }
+    // The canvas pixel where view `view` shows model point (u, v) of its own two coordinates.
+    QPointF PixelOf(int view, double u, double v) const {
+        const ViewportState& s = f->state.viewports[static_cast<size_t>(view)];
+        const QPoint c = Centre(view);
+        return {c.x() + (u + s.pan.x) / (0.005 * s.zoom), c.y() - (v + s.pan.y) / (0.005 * s.zoom)};
+    }
 
     std::unique_ptr<Frame> f;
     int W = 0, H = 0;
@@ -192,4 +207,174 @@ TEST_F(RealInput, SelectionRectangleGoesWithTheRelease) {
     ASSERT_TRUE(Until([&] { return !f->window.HasCapture(); }));
     // The next ticks draw the views without it, not a second later.
     EXPECT_TRUE(QTest::qWaitFor([&] { return f->window.Editor().Frames().LastFrameDigest() != withRectangle; }, 200));
+}
+
+namespace {
+
+// Opens `path` as a dropped or handed-over file does.
+bool Open(Frame& f, const QString& path) { return f.window.OpenFile(QFile::encodeName(path).toStdString()); }
+
+// A two-triangle model file whose points are not those of kModel.
+const std::string kOtherModel =
+    "0.5\n\n0 4 2\n\n\n0\t-2.000000 1.000000 0.500000\n1\t3.000000 1.000000 0.500000\n"
+    "2\t3.000000 2.000000 -1.000000\n3\t-2.000000 2.000000 4.000000\n\n"
+    "0\t-1 0 0 1 2 0.000000 0.000000 1.000000 0.000000 1.000000 1.000000\n"
+    "1\t-1 0 0 2 3 0.000000 0.000000 1.000000 1.000000 0.000000 1.000000\n";
+
+std::vector<Vec3> Positions(const EditorState& s) {
+    std::vector<Vec3> out;
+    for (const MeshPoint& p : s.workingModel.points) out.push_back(p.position);
+    return out;
+}
+
+}  // namespace
+
+// Move the open model, open another file and discard the move, press Ctrl+Z: the new document
+// keeps its own points and stays unmodified, so Save cannot write the old model over it.
+TEST_F(RealInput, UndoAfterOpenLeavesTheNewDocumentAlone) {
+    QTemporaryDir dir;
+    const QString first = dir.filePath(QStringLiteral("first.dat"));
+    const QString other = dir.filePath(QStringLiteral("other.dat"));
+    WriteFile(first, kModel);
+    WriteFile(other, kOtherModel);
+    ASSERT_TRUE(Open(*f, first));
+    for (int32_t& st : f->state.pointState) st = Selected;
+
+    // Drag the selection in the top-right view: one undo step, the document modified.
+    const QPoint c = Centre(TopRight) + QPoint(W / 8, H / 8);  // away from the points
+    ASSERT_TRUE(MoveTo(c));
+    Xdo({"mousedown", "1"});
+    ASSERT_TRUE(Until([&] { return f->window.HasCapture(); }));
+    ASSERT_TRUE(MoveTo(c + QPoint(4, 0)));
+    ASSERT_TRUE(MoveTo(c + QPoint(40, 0)));
+    Xdo({"mouseup", "1"});
+    ASSERT_TRUE(Until([&] { return !f->window.HasCapture(); }));
+    ASSERT_TRUE(f->state.Modified());
+    ASSERT_NE(f->state.workingModel.points[1].position.x, 1.0f);
+
+    // Ctrl+O: Discard the move, then choose the other file.
+    bool asked = false, chosen = false;
+    WhenModal<QMessageBox>([&](QMessageBox* box) {
+        ASSERT_NE(box, nullptr) << "no question about the unsaved move";
+        asked = true;
+        WhenModal<QFileDialog>([&](QFileDialog* d) {
+            ASSERT_NE(d, nullptr) << "no Open dialog";
+            chosen = true;
+            ChooseFile(d, other);
+        });
+        box->button(QMessageBox::Discard)->click();
+    });
+    ASSERT_TRUE(Keys(QStringLiteral("ctrl+o")));
+    ASSERT_TRUE(Until([&] { return chosen && f->state.workingModel.Point_Get_Count() == 4; }));
+    EXPECT_TRUE(asked);
+    const std::vector<Vec3> opened = Positions(f->state);
+    const QString title = f->window.windowTitle();
+    EXPECT_FALSE(title.endsWith('*')) << title.toStdString();
+
+    const int framesBefore = f->ticks;
+    ASSERT_TRUE(Keys(QStringLiteral("ctrl+z")));
+    ASSERT_TRUE(Until([&] { return f->ticks > framesBefore + 10; }));
+    EXPECT_EQ(Positions(f->state), opened);
+    EXPECT_FALSE(f->state.Modified());
+    EXPECT_EQ(f->window.windowTitle(), title);
+    EXPECT_EQ(ReadFile(other), kOtherModel);
+}
+
+// Two clicks in Add Points are two undo steps: Ctrl+Z takes back the second point only.
+TEST_F(RealInput, CtrlZAfterTwoAddedPointsTakesBackTheSecond) {
+    f->window.CommandAction(res::ID_ADD_POINTS)->trigger();
+    ASSERT_EQ(f->state.addPointsMode, 1);
+    const QPoint at[2] = {Centre(TopLeft) + QPoint(20, -10), Centre(TopLeft) + QPoint(-40, 20)};
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(MoveTo(at[i]));
+        Xdo({"click", "1"});
+        ASSERT_TRUE(Until([&] {
+            return f->state.workingModel.Point_Get_Count() == i + 1 && !f->window.HasCapture();
+        }));
+    }
+    ASSERT_TRUE(MoveTo(Centre(TopLeft) + QPoint(60, 60)));  // no click lands here
+    ASSERT_TRUE(Keys(QStringLiteral("ctrl+z")));
+    ASSERT_TRUE(Until([&] { return f->state.workingModel.Point_Get_Count() == 1; }));
+    f->WaitTicks(5);
+    ASSERT_EQ(f->state.workingModel.Point_Get_Count(), 1);
+    // The first click's point: twenty pixels right, ten up at zoom 5 in the X/Z view.
+    const Vec3 p = f->state.workingModel.points[0].position;
+    EXPECT_NEAR(p.x, 0.5f, 1e-4);
+    EXPECT_NEAR(p.z, 0.25f, 1e-4);
+    // And once more: the first point goes too.
+    ASSERT_TRUE(Keys(QStringLiteral("ctrl+z")));
+    ASSERT_TRUE(Until([&] { return f->state.workingModel.Point_Get_Count() == 0; }));
+}
+
+// The wheel zooms towards the point under the cursor: a point of the model stays under it, in a
+// fixed view and in the 3D view, where it stays the one marked as under the cursor.
+TEST_F(RealInput, WheelKeepsThePointUnderTheCursor) {
+    AddSelectedPoint(f->state, Vec3(1.5f, 0.75f, 0));
+    f->state.pointState[0] = Normal;
+    struct Case {
+        int view;
+        const char* wheel;  // 4 away from the user: closer; 5 towards: farther
+    };
+    for (const Case& c : {Case{TopRight, "4"}, Case{BottomRight, "4"}, Case{BottomRight, "5"}}) {
+        SCOPED_TRACE(c.view);
+        const QPointF before = PixelOf(c.view, 1.5, 0.75);
+        const QPoint cursor = before.toPoint();
+        ASSERT_TRUE(MoveTo(cursor));
+        const float zoom = f->state.viewports[static_cast<size_t>(c.view)].zoom;
+        Xdo({"click", "--repeat", "3", "--delay", "30", c.wheel});
+        ASSERT_TRUE(Until([&] {
+            const float now = f->state.viewports[static_cast<size_t>(c.view)].zoom;
+            return std::abs(now - zoom) > 0.4f * zoom;
+        }));
+        ASSERT_TRUE(f->WaitTicks(3));
+        const QPointF after = PixelOf(c.view, 1.5, 0.75);
+        EXPECT_LT(std::hypot(after.x() - before.x(), after.y() - before.y()), 1.0)
+            << after.x() << "," << after.y() << " was " << before.x() << "," << before.y();
+        if (c.view == BottomRight) EXPECT_EQ(f->state.pointState[0], Highlighted);
+    }
+}
+
+// A file opens framed, and Home frames it again after the views were moved away: the model's
+// bounding box fills every view within a margin. What is checked is what is on screen: the point
+// markers span most of each view along one side, inside it, around its centre.
+TEST_F(RealInput, OpenAndHomeFrameTheModelInEveryView) {
+    QTemporaryDir dir;
+    const QString other = dir.filePath(QStringLiteral("other.dat"));
+    WriteFile(other, kOtherModel);
+    auto expectFramed = [&](const char* when) {
+        SCOPED_TRACE(when);
+        ASSERT_TRUE(MoveTo({W / 2, 2}));  // the cursor marks no point
+        ASSERT_TRUE(f->WaitTicks(5));
+        const QImage shot = f->window.Canvas()->grabFramebuffer();
+        ASSERT_FALSE(shot.isNull());
+        const int w = shot.width() / 2, h = shot.height() / 2;
+        for (int v = TopLeft; v <= BottomRight; ++v) {
+            SCOPED_TRACE(v);
+            const QRect quadrant((v % 2) * w, (v / 2) * h, w, h);
+            // The point markers: cyan squares of six pixels around each point.
+            QRect markers;
+            for (int y = quadrant.top(); y <= quadrant.bottom(); ++y)
+                for (int x = quadrant.left(); x <= quadrant.right(); ++x)
+                    if (shot.pixel(x, y) == qRgb(0, 255, 255)) markers |= QRect(x, y, 1, 1);
+            ASSERT_FALSE(markers.isEmpty());
+            EXPECT_TRUE(quadrant.adjusted(2, 2, -2, -2).contains(markers));
+            const double fill =
+                std::max(double(markers.width()) / w, double(markers.height()) / h);
+            EXPECT_GT(fill, 0.8);
+            EXPECT_LT(fill, 0.98);
+            EXPECT_LT((markers.center() - quadrant.center()).manhattanLength(), 6);
+        }
+    };
+    ASSERT_TRUE(Open(*f, other));
+    expectFramed("opened");
+
+    // Somewhere else, small and off to the side in every view.
+    for (int v = TopLeft; v <= BottomRight; ++v) {
+        f->state.viewports[static_cast<size_t>(v)].zoom = 40.0f;
+        f->state.viewports[static_cast<size_t>(v)].pan = Vec3(30, -20, 0);
+    }
+    ASSERT_TRUE(MoveTo(Centre(TopLeft)));
+    ASSERT_TRUE(Keys(QStringLiteral("Home")));
+    ASSERT_TRUE(Until([&] { return f->state.viewports[TopLeft].zoom < 10.0f; }));
+    expectFramed("Home");
 }

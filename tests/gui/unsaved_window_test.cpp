@@ -392,8 +392,8 @@ TEST_F(Unsaved, HandedOverFileWaitsForAnOpenDialog) {
 }
 
 // A dropped file, one handed over by a second start and one from Recent Files each come in as a
-// fresh document: no undo or redo of the one before, nothing selected, the views at their
-// defaults.
+// fresh document: no undo or redo of the one before, nothing selected, the views framed on the
+// new model rather than where they were.
 TEST_F(Unsaved, FilesFromOutsideComeInWithoutTheOldHistory) {
     Frame f;
     const QString other = dir.filePath(QStringLiteral("other.dat"));
@@ -431,7 +431,8 @@ TEST_F(Unsaved, FilesFromOutsideComeInWithoutTheOldHistory) {
         EXPECT_FALSE(CanUndo(f.state.undo));
         EXPECT_FALSE(CanRedo(f.state.undo));
         EXPECT_EQ(f.state.pointState[0], Normal);
-        EXPECT_EQ(f.state.viewports[TopLeft].pan.x, 0.0f);
+        // The model spans x 0..1: framed, the view's centre shows x 0.5.
+        EXPECT_EQ(f.state.viewports[TopLeft].pan.x, -0.5f);
         EXPECT_EQ(f.state.workingModel.Point_Get_Count(), 3);
         EXPECT_EQ(Title(f), QStringLiteral("Vexmora 3D - ") + file);
     }

@@ -35,6 +35,16 @@ public:
 
     int MessageBox(const std::string& text, const std::string& caption, int style) override;
     std::optional<std::string> FileDialog(const FileDialogSpec& spec) override;
+    // Answers from fileReplies, with the up axis from upAxisReplies (none left: the default).
+    std::deque<FileUpAxis> upAxisReplies;
+    std::optional<FileChoice> FileDialogWithUpAxis(const FileDialogSpec& spec) override {
+        std::optional<FileChoice> choice = FrameHost::FileDialogWithUpAxis(spec);
+        if (choice && !upAxisReplies.empty()) {
+            choice->up = upAxisReplies.front();
+            upAxisReplies.pop_front();
+        }
+        return choice;
+    }
     int RunDialog(DialogLogic& dialog) override;
     void SetPaneText(int pane, const std::string& text) override { paneText[pane] = text; }
     void SetMenuText(int commandId, const std::string& text) override { menuText[commandId] = text; }
@@ -48,6 +58,15 @@ public:
     std::vector<std::string> statusMessages;  // every ShowStatusMessage, in order
     void ShowStatusMessage(const std::string& text) override { statusMessages.push_back(text); }
     int AskSaveChanges(const std::string& text, const std::string& caption) override;
+    // Long work runs at once; its labels are kept in order. While cancelLongWork is set, the
+    // progress reports of cancellable work answer that the user cancelled.
+    std::vector<std::string> longWork;
+    bool cancelLongWork = false;
+    bool RunLongWork(const std::string& label, bool cancellable,
+                     const std::function<bool(const ProgressReport&)>& work) override {
+        longWork.push_back(label);
+        return work([this, cancellable](double) { return !(cancellable && cancelLongWork); });
+    }
 
     // Reply helper: set the given fields, then press OK.
     static std::function<int(DialogLogic&)> Ok(std::map<int, std::string> fields = {});
