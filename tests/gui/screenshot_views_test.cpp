@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <cstdlib>
 
+#include "edit/navigation.h"
 #include "gui_helpers.h"
 
 namespace {
@@ -60,6 +61,7 @@ TEST(ScreenshotViews, FourViewsWithNamesAndTintedSelection) {
     ASSERT_TRUE(f.window.OpenFile(WriteBox(dir.path(), f.engine)));
     EditorState& s = f.state;
     s.displayRotation = Vec3(-60.0f, 30.0f, 0.0f);
+    FrameAll(s);  // as Home after the turn, so the turned box fits its view too
     s.viewports[BottomRight].showTriangles = 1;
     s.triangleState[0] = Selected;  // the bottom
     s.triangleState[1] = Selected;
