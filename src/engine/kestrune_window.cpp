@@ -369,6 +369,17 @@ EmbeddedImageRef CKestruneWindow::Texture_Get_Embedded(int index) const {
     return index >= 0 && index < Texture_Count() ? textureSlots[index].embedded : nullptr;
 }
 
+void CKestruneWindow::Texture_Became_File(int index, const std::string& path) {
+    if (index < 0 || index >= Texture_Count() || !textureSlots[index].embedded) return;
+    const std::string old = textureSlots[index].name;
+    textureSlots[index].name = path;
+    textureSlots[index].embedded = nullptr;
+    Reindex_Name(old);
+    Reindex_Name(path);
+    Log_Write(logStream, 0, 1, "CKestruneWindow::Texture_Became_File() :: [%i][%s]", index,
+              path.c_str());
+}
+
 std::string CKestruneWindow::Texture_Get_Name(int index) {
     if (index < 0 || index >= Texture_Count()) {
         Log_Write(logStream, 1, 1,

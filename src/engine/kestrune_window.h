@@ -35,6 +35,9 @@ class CKestruneWindow : public ModelServices {
     // slot of that name); the slot keeps the image, so a save can write it out. Slot or -1.
     int Texture_Load_Embedded(const std::string& name, const EmbeddedImageRef& image);
     EmbeddedImageRef Texture_Get_Embedded(int index) const override;
+    // An embedded slot whose image was written to `path` refers to that file from now on: it
+    // keeps its picture and is named by the file, no longer holding the image.
+    void Texture_Became_File(int index, const std::string& path);
     // True for a slot kept for a texture that could not be loaded.
     bool Texture_Is_Missing(int index) const;
     void Texture_Remove(int index);

@@ -30,12 +30,11 @@ std::string EmbeddedTextureName(const std::string& sourcePath, const std::string
     return sourcePath + "#" + label;
 }
 
-bool AddEmbeddedImageFiles(fileio::Replacement& replacement, const std::string& target,
-                           const std::vector<std::string>& names,
-                           const std::vector<EmbeddedImageRef>& embedded,
-                           std::vector<std::string>& listed, std::string& error) {
+std::vector<std::string> EmbeddedImageFileNames(const std::string& target,
+                                                const std::vector<std::string>& names,
+                                                const std::vector<EmbeddedImageRef>& embedded) {
     namespace fs = std::filesystem;
-    listed = names;
+    std::vector<std::string> listed = names;
     const fs::path targetPath(target);
     const fs::path folder = targetPath.parent_path();
     const std::string stem = targetPath.stem().string();
@@ -43,18 +42,28 @@ bool AddEmbeddedImageFiles(fileio::Replacement& replacement, const std::string& 
     for (size_t i = 0; i < names.size() && i < embedded.size(); ++i) {
         if (!embedded[i]) continue;
         std::string ext = EmbeddedImageExtension(embedded[i]->bytes);
-        if (ext.empty()) ext = "png";  // the readers hand on nothing else; a PNG viewer says so
+        if (ext.empty()) ext = "png";  // the readers hand on nothing else
         const std::string base = stem + "_" + FileNamePart(embedded[i]->label);
         // Two images of one label (or labels that differ only in left-out characters) get a
         // number each, so neither file overwrites the other.
         std::string name = base + "." + ext;
         for (int n = 2; !taken.insert(name).second; ++n)
             name = base + "_" + std::to_string(n) + "." + ext;
-        const std::string path = (folder / name).string();
-        fileio::OutputFile* file = replacement.Add(path, error);
+        listed[i] = (folder / name).string();
+    }
+    return listed;
+}
+
+bool AddEmbeddedImageFiles(fileio::Replacement& replacement, const std::string& target,
+                           const std::vector<std::string>& names,
+                           const std::vector<EmbeddedImageRef>& embedded,
+                           std::vector<std::string>& listed, std::string& error) {
+    listed = EmbeddedImageFileNames(target, names, embedded);
+    for (size_t i = 0; i < names.size() && i < embedded.size(); ++i) {
+        if (!embedded[i]) continue;
+        fileio::OutputFile* file = replacement.Add(listed[i], error);
         if (file == nullptr) return false;
         file->Write(embedded[i]->bytes);
-        listed[i] = path;
     }
     return true;
 }

@@ -31,6 +31,10 @@ std::string EmbeddedTextureName(const std::string& sourcePath, const std::string
 // or not at all; `listed` gets the names the main file must list: the written file in place of
 // each embedded slot, every other name as it was. False with `error` when a file cannot be
 // started.
+// The names AddEmbeddedImageFiles gives, without writing anything.
+std::vector<std::string> EmbeddedImageFileNames(const std::string& target,
+                                                const std::vector<std::string>& names,
+                                                const std::vector<EmbeddedImageRef>& embedded);
 bool AddEmbeddedImageFiles(fileio::Replacement& replacement, const std::string& target,
                            const std::vector<std::string>& names,
                            const std::vector<EmbeddedImageRef>& embedded,

@@ -174,6 +174,14 @@ TEST_F(ImportCommands, AnImageInsideTheFileIsKeptAndWrittenOutBySaveAndExport) {
     SaveAs(work / "cube.dat");
     EXPECT_EQ(ReadText(work / "cube_checker.png"), png);
     EXPECT_NE(ReadText(work / "cube.dat").find(work / "cube_checker.png"), std::string::npos);
+    // The document now names the written file, so the next Save leaves a file changed since
+    // alone.
+    EXPECT_EQ(engine.Texture_Get_Name(0), work / "cube_checker.png");
+    EXPECT_FALSE(engine.Texture_Get_Embedded(0));
+    WriteText(work / "cube_checker.png", "changed by hand");
+    OnFileSave(ctx);
+    EXPECT_EQ(ReadText(work / "cube_checker.png"), "changed by hand");
+    WriteText(work / "cube_checker.png", png);
     Open(work / "cube.dat");
     ASSERT_EQ(engine.Texture_Count(), 1);
     EXPECT_EQ(engine.Texture_Get_Name(0), work / "cube_checker.png");
