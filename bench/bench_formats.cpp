@@ -157,6 +157,21 @@ void BM_GltfExport(benchmark::State& state) {
     }
 }
 
+// Our glTF reader on the same mesh, as our writer puts it in a .gltf + .bin or a .glb.
+void BM_GltfImport(benchmark::State& state) {
+    const std::string path = Dir().File(state.range(0) != 0 ? "import.glb" : "import.gltf");
+    std::string error;
+    if (!formats::Write(BigModel(), Textures(), path, error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    for (auto _ : state) {
+        formats::ImportedModel in;
+        if (!formats::Read(path, in, error)) state.SkipWithError(error.c_str());
+        benchmark::DoNotOptimize(in.model.triangles.data());
+    }
+}
+
 // Keeps each benchmark's time per iteration for the summary.
 class SideBySide : public benchmark::ConsoleReporter {
   public:
@@ -184,6 +199,7 @@ BENCHMARK(BM_ObjExportAssimp)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ObjImportWithProgress)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ObjExportWithProgress)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_GltfExport)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_GltfImport)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
@@ -217,6 +233,13 @@ int main(int argc, char** argv) {
         s("BM_ObjExportWithProgress/iterations:3") * 1e3, s("BM_ObjExport/iterations:3") * 1e3);
     std::printf("  glTF export  .gltf %5.0f ms   .glb %5.0f ms   (target < 1000 ms)\n",
                 s("BM_GltfExport/0/iterations:3") * 1e3, s("BM_GltfExport/1/iterations:3") * 1e3);
+    const double objImport = s("BM_ObjImport/iterations:3");
+    std::printf("  import       OBJ %5.0f ms   .gltf %5.0f ms (%.1fx)   .glb %5.0f ms (%.1fx)   "
+                "(target: glTF within 1.5x of OBJ)\n",
+                objImport * 1e3, s("BM_GltfImport/0/iterations:3") * 1e3,
+                s("BM_GltfImport/0/iterations:3") / objImport,
+                s("BM_GltfImport/1/iterations:3") * 1e3,
+                s("BM_GltfImport/1/iterations:3") / objImport);
     std::printf(
         "  OBJ import peak memory %.0f MB for a model of %.0f MB: %.2fx the model (target < 2x)\n",
         reporter.counters["BM_ObjImport/iterations:3/peak_MB"],

@@ -10,6 +10,7 @@ PACKAGES=(
   xvfb xauth xdotool x11-utils imagemagick fonts-dejavu-core locales
   clang libclang-rt-dev
   libtinygltf-dev nlohmann-json3-dev libassimp-dev libxcb1-dev libdraco-dev libmeshoptimizer-dev
+  libstb-dev
   # The Debian package and the tools that judge it and its installed files.
   dpkg-dev fakeroot lintian desktop-file-utils appstream shared-mime-info xdg-utils
   libfile-mimeinfo-perl man-db librsvg2-bin gzip

@@ -43,10 +43,12 @@ std::vector<std::string> AdoptTextures(EditorContext& ctx, formats::ImportedMode
     std::vector<int> slotOf(incoming.textures.size(), -1);
     for (size_t i = 0; i < incoming.textures.size(); ++i) {
         const std::string& texture = incoming.textures[i];
-        slotOf[i] = ctx.engine.Texture_Load(texture, -1);
+        const EmbeddedImageRef image = incoming.Embedded(i);
+        slotOf[i] = image ? ctx.engine.Texture_Load_Embedded(texture, image)
+                          : ctx.engine.Texture_Load(texture, -1);
         if (slotOf[i] >= 0) continue;
         std::error_code ec;
-        const bool found = std::filesystem::is_regular_file(texture, ec);
+        const bool found = image || std::filesystem::is_regular_file(texture, ec);
         slotOf[i] = ctx.engine.Texture_Keep_Missing(texture);
         notes.push_back(
             "The texture \"" + texture + "\" could not be " + (found ? "loaded" : "found") +

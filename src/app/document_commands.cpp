@@ -3,7 +3,9 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "model/embedded_image.h"
 #include "model/log.h"
 #include "model/version.h"
 
@@ -24,6 +26,23 @@ FileDialogSpec ModelDialogSpec(bool save) {
     return spec;
 }
 
+// Images that came inside an imported file were written beside the saved one, which names them:
+// the document now refers to those files, so a later Save never writes over a file the user
+// changed since.
+void AdoptWrittenImages(EditorContext& ctx) {
+    std::vector<std::string> names;
+    std::vector<EmbeddedImageRef> images;
+    for (int i = 0; i < ctx.engine.Texture_Count(); ++i) {
+        names.push_back(ctx.engine.Texture_Get_Name(i));
+        images.push_back(ctx.engine.Texture_Get_Embedded(i));
+    }
+    const std::vector<std::string> files =
+        EmbeddedImageFileNames(ctx.state.currentFileName, names, images);
+    for (size_t i = 0; i < images.size(); ++i)
+        if (images[i]) ctx.engine.Texture_Became_File(static_cast<int>(i), files[i]);
+    UpdateTextureMenus(ctx);
+}
+
 bool SaveWorkingModel(EditorContext& ctx) {
     EditorState& s = ctx.state;
     const bool saved = ctx.host.RunLongWork(
@@ -35,6 +54,7 @@ bool SaveWorkingModel(EditorContext& ctx) {
         ctx.host.MessageBox("Could not save file.", kCaption, MB_ICONEXCLAMATION_);
         return false;
     }
+    AdoptWrittenImages(ctx);
     s.MarkSaved();
     UpdateTitle(ctx);
     ctx.host.NoteRecentFile(s.currentFileName);

@@ -22,15 +22,19 @@ formats::UpAxis ToFormats(FileUpAxis up) {
 bool ExportFile(EditorContext& ctx, const std::string& path, formats::UpAxis up) {
     Log_Write(ctx.engine.Log_Stream(), 0, 1, "OnFileExport [%s]", path.c_str());
     std::vector<std::string> names;
-    for (int i = 0; i < ctx.engine.Texture_Count(); ++i)
+    std::vector<EmbeddedImageRef> embedded;
+    for (int i = 0; i < ctx.engine.Texture_Count(); ++i) {
         names.push_back(ctx.engine.Texture_Get_Name(i));
+        embedded.push_back(ctx.engine.Texture_Get_Embedded(i));
+    }
     std::string error;
     // Not cancellable: a write is over quickly once it has begun, and stopping it would only
     // leave the old file, which a failure does too.
     const bool written = ctx.host.RunLongWork(
         "Exporting " + std::filesystem::path(path).filename().string() + "...", false,
         [&](const FrameHost::ProgressReport& report) {
-            return formats::Write(ctx.state.workingModel, names, path, error, up, report);
+            return formats::Write(ctx.state.workingModel, names, embedded, path, error, up,
+                                  report);
         });
     if (!written) {
         ctx.host.MessageBox("Could not export file.\n\n" + error + ".", kCaption,

@@ -46,7 +46,8 @@ bool Convert(const std::string& in, const std::string& out, formats::UpAxis up,
     for (const std::string& w : model.warnings)
         lines.push_back("vexmora3d: warning: " + warningPrefix + w);
     std::lock_guard turn(writes);
-    if (!formats::Write(model.model, model.textures, out, error, progress.Stage(in, "writing"))) {
+    if (!formats::Write(model.model, model.textures, model.embedded, out, error,
+                        formats::UpAxis::kDefault, progress.Stage(in, "writing"))) {
         lines.push_back("vexmora3d: cannot write " + out + ": " + error);
         return false;
     }

@@ -11,6 +11,7 @@
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <system_error>
 #include <vector>
@@ -55,11 +56,15 @@ QByteArray FormatFromExtension(const std::string& path) {
     return QByteArray(ext.data(), static_cast<qsizetype>(ext.size()));
 }
 
+}  // namespace
+
 struct DecodedImage {
     int width = 0;
     int height = 0;
     QImage pixels;  // 32-bit, B,G,R,A in memory, bottom row first; null on failure
 };
+
+namespace {
 
 // The kind of picture by its leading bytes, for the kinds that have a signature; empty otherwise.
 // Only these are trusted over the extension: a TGA has no signature and could pass for others.
@@ -99,15 +104,21 @@ bool ReadWholeFile(const std::string& path, QByteArray& content) {
 
 // Decodes from the archive entry when there is one, else from the file at `path`. Sizes are those
 // the decoder could read, 0 when it could read none.
+DecodedImage DecodeContent(const QByteArray& format, QByteArray& content);
+
 DecodedImage DecodeImage(const std::string& path, const std::optional<std::vector<char>>& entry) {
-    DecodedImage out;
     const QByteArray format = FormatFromExtension(path);
     QByteArray content;
     if (entry)
         content = QByteArray(entry->data(), static_cast<qsizetype>(entry->size()));
     else if (!ReadWholeFile(path, content))  // by its bytes, so a name in any encoding is found
-        return out;
+        return {};
     if (format == "tga") AddTgaFooterIfMissing(content);
+    return DecodeContent(format, content);
+}
+
+DecodedImage DecodeContent(const QByteArray& format, QByteArray& content) {
+    DecodedImage out;
 
     // The extension names the decoder first; content with a signature of another kind is still
     // recognised, as a misnamed file is by any image viewer.
@@ -220,6 +231,26 @@ int CKestruneWindow::Texture_Load(const std::string& path, int index) {
         return -1;
     }
 
+    return Load_Slot(path, index, [&] { return DecodeImage(path, entry); }, nullptr);
+}
+
+int CKestruneWindow::Texture_Load_Embedded(const std::string& name, const EmbeddedImageRef& image) {
+    if (name.find_first_of("\r\n") != std::string::npos || !image) {
+        Log_Write(logStream, 1, 1,
+                  "CKestruneWindow::Texture_Load_Embedded() :: failed (no image or a line end in "
+                  "the name)");
+        return -1;
+    }
+    return Load_Slot(name, -1, [&] {
+        QByteArray content = QByteArray::fromRawData(image->bytes.data(),
+                                                     static_cast<qsizetype>(image->bytes.size()));
+        return DecodeContent(QByteArray(), content);
+    }, image);
+}
+
+int CKestruneWindow::Load_Slot(const std::string& path, int index,
+                               const std::function<DecodedImage()>& decode,
+                               const EmbeddedImageRef& embedded) {
     currentTexture = -1;
 
     const int count = Texture_Count();
@@ -238,9 +269,9 @@ int CKestruneWindow::Texture_Load(const std::string& path, int index) {
     }
 
     const bool appended = index == count;
-    if (appended) Append_Slot(TextureSlot{path, 0, false});
+    if (appended) Append_Slot(TextureSlot{path, 0, false, nullptr});
 
-    DecodedImage image = DecodeImage(path, entry);
+    DecodedImage image = decode();
     unsigned texture = 0;
     bool uploaded = false;
     if (!image.pixels.isNull()) {
@@ -274,6 +305,7 @@ int CKestruneWindow::Texture_Load(const std::string& path, int index) {
         }
         textureSlots[index].texture = texture;
         textureSlots[index].missing = false;
+        textureSlots[index].embedded = embedded;
         Log_Write(logStream, 0, 1, "CKestruneWindow::Texture_Load() :: [%i][%ix%i][%s]", index,
                   image.width, image.height, path.c_str());
         return index;
@@ -292,7 +324,7 @@ int CKestruneWindow::Texture_Keep_Missing(const std::string& path) {
     if (path.find_first_of("\r\n") != std::string::npos) return -1;
     const int found = Find_Slot(path);
     if (found >= 0) return found;
-    Append_Slot(TextureSlot{path, 0, true});
+    Append_Slot(TextureSlot{path, 0, true, nullptr});
     Log_Write(logStream, 0, 1, "CKestruneWindow::Texture_Keep_Missing() :: [%i][%s]",
               Texture_Count() - 1, path.c_str());
     return Texture_Count() - 1;
@@ -331,6 +363,21 @@ unsigned CKestruneWindow::Texture_Get_Data(int index) {
         return 0;
     }
     return textureSlots[index].texture;
+}
+
+EmbeddedImageRef CKestruneWindow::Texture_Get_Embedded(int index) const {
+    return index >= 0 && index < Texture_Count() ? textureSlots[index].embedded : nullptr;
+}
+
+void CKestruneWindow::Texture_Became_File(int index, const std::string& path) {
+    if (index < 0 || index >= Texture_Count() || !textureSlots[index].embedded) return;
+    const std::string old = textureSlots[index].name;
+    textureSlots[index].name = path;
+    textureSlots[index].embedded = nullptr;
+    Reindex_Name(old);
+    Reindex_Name(path);
+    Log_Write(logStream, 0, 1, "CKestruneWindow::Texture_Became_File() :: [%i][%s]", index,
+              path.c_str());
 }
 
 std::string CKestruneWindow::Texture_Get_Name(int index) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -11,7 +12,10 @@ struct TextureSlot {
     std::string name;      // the path exactly as it was passed to Texture_Load
     unsigned texture = 0;  // the OpenGL texture object
     bool missing = false;  // the file could not be loaded: the name is kept, nothing is drawn
+    EmbeddedImageRef embedded;  // the image, when it came inside a model file
 };
+
+struct DecodedImage;
 
 // The engine object: log stream, texture table with its current-texture cache, GL state set-up.
 // Texture operations need a current OpenGL context.
@@ -27,6 +31,13 @@ class CKestruneWindow : public ModelServices {
 
     int Texture_Load(const std::string& path, int index) override;
     int Texture_Keep_Missing(const std::string& path) override;
+    // Loads an image that came inside a model file into a new slot called `name` (or finds the
+    // slot of that name); the slot keeps the image, so a save can write it out. Slot or -1.
+    int Texture_Load_Embedded(const std::string& name, const EmbeddedImageRef& image);
+    EmbeddedImageRef Texture_Get_Embedded(int index) const override;
+    // An embedded slot whose image was written to `path` refers to that file from now on: it
+    // keeps its picture and is named by the file, no longer holding the image.
+    void Texture_Became_File(int index, const std::string& path);
     // True for a slot kept for a texture that could not be loaded.
     bool Texture_Is_Missing(int index) const;
     void Texture_Remove(int index);
@@ -49,6 +60,8 @@ class CKestruneWindow : public ModelServices {
     std::unordered_map<std::string, int> slotByName;  // finds a name without a pass over the table
 
     int Find_Slot(const std::string& path) const;
+    int Load_Slot(const std::string& path, int index, const std::function<DecodedImage()>& decode,
+                  const EmbeddedImageRef& embedded);
     void Append_Slot(TextureSlot slot);
     void Erase_Slot(int index);
     void Reindex_Name(const std::string& name);

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 #include <exception>
+#include <set>
 #include <unordered_map>
 
 #include "formats/assimp_scene.h"
@@ -25,7 +26,7 @@ class AssimpImporter {
   public:
     AssimpImporter(const aiScene& scene, const std::string& path, const ByteBudget& budget,
                    ImportedModel& out)
-        : scene_(scene), folder_(FolderOf(path)), budget_(budget), out_(out) {}
+        : scene_(scene), path_(path), folder_(FolderOf(path)), budget_(budget), out_(out) {}
 
     bool Run(std::string& error) {
         if (scene_.mRootNode != nullptr &&
@@ -62,11 +63,11 @@ class AssimpImporter {
             return -1;
         std::string file(name.C_Str());
         if (file.empty()) return -1;
-        if (file[0] == '*' || scene_.GetEmbeddedTexture(file.c_str()) != nullptr) {
-            const std::string text =
-                "A texture embedded in the file was not imported; its triangles are untextured.";
-            if (std::find(out_.warnings.begin(), out_.warnings.end(), text) == out_.warnings.end())
-                out_.warnings.push_back(text);
+        if (const aiTexture* texture = scene_.GetEmbeddedTexture(file.c_str()))
+            return EmbeddedSlot(file, *texture);
+        if (file[0] == '*') {
+            Warn("The image \"" + PrintableName(file) +
+                 "\" that the file names as embedded is not in it; its triangles are untextured.");
             return -1;
         }
         if (const std::string why = BadTextureName(file); !why.empty()) {
@@ -79,6 +80,59 @@ class AssimpImporter {
         auto [it, added] = slots_.emplace(resolved, static_cast<int>(out_.textures.size()));
         if (added) out_.textures.push_back(resolved);
         return it->second;
+    }
+
+    // The slot of an image inside the file, one per image; -1 with a warning naming the image
+    // when it cannot be decoded.
+    int EmbeddedSlot(const std::string& reference, const aiTexture& texture) {
+        const std::string key = "\n" + reference;  // no file name holds a line end
+        if (auto it = slots_.find(key); it != slots_.end()) return it->second;
+        std::string label = FileNameOf(texture.mFilename.C_Str());
+        if (label.empty() || label == ".")
+            label = reference[0] == '*' ? "image" + reference.substr(1) : reference;
+        label = PrintableName(label);
+        if (!labels_.insert(label).second) label += "_" + std::to_string(slots_.size());
+        labels_.insert(label);
+        std::string why;
+        EmbeddedImageRef kept;
+        if (texture.pcData == nullptr) {
+            why = "it holds no data";
+        } else if (texture.mHeight == 0) {
+            kept = KeepEmbeddedImage(
+                label, std::string(reinterpret_cast<const char*>(texture.pcData), texture.mWidth),
+                why);
+        } else if (static_cast<std::uint64_t>(texture.mWidth) * texture.mHeight > (64u << 20)) {
+            why = "it is larger than the editor takes";
+        } else {
+            // Texels come as B, G, R, A.
+            std::vector<unsigned char> rgba(std::size_t{4} * texture.mWidth * texture.mHeight);
+            for (std::size_t i = 0; i < rgba.size() / 4; ++i) {
+                const aiTexel& t = texture.pcData[i];
+                rgba[4 * i] = t.r;
+                rgba[4 * i + 1] = t.g;
+                rgba[4 * i + 2] = t.b;
+                rgba[4 * i + 3] = t.a;
+            }
+            kept = KeepEmbeddedPixels(label, rgba.data(), static_cast<int>(texture.mWidth),
+                                      static_cast<int>(texture.mHeight), why);
+        }
+        int slot = -1;
+        if (kept) {
+            slot = static_cast<int>(out_.textures.size());
+            out_.textures.push_back(EmbeddedTextureName(path_, label));
+            out_.embedded.resize(out_.textures.size());
+            out_.embedded.back() = std::move(kept);
+        } else {
+            Warn("The image \"" + label + "\" inside the file could not be decoded (" + why +
+                 "); its triangles are untextured.");
+        }
+        slots_.emplace(key, slot);
+        return slot;
+    }
+
+    void Warn(const std::string& text) {
+        if (std::find(out_.warnings.begin(), out_.warnings.end(), text) == out_.warnings.end())
+            out_.warnings.push_back(text);
     }
 
     bool Mesh(const aiMesh& mesh, const aiMatrix4x4& world, std::string& error) {
@@ -124,10 +178,12 @@ class AssimpImporter {
     }
 
     const aiScene& scene_;
+    std::string path_;
     std::string folder_;
     const ByteBudget& budget_;
     ImportedModel& out_;
     std::unordered_map<std::string, int> slots_;
+    std::set<std::string> labels_;
 };
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "formats/formats.h"
+#include "model/embedded_image.h"
 #include "model/file_io.h"
 
 namespace formats {
@@ -146,11 +147,24 @@ std::string StemOf(const std::string& path);
 // kCancelled when it answers no.
 bool ReadObj(const std::string& path, ImportedModel& out, std::string& error,
              const Progress& progress = {});
+// `embedded` holds the image of each slot that came inside a file (null for a texture file), or
+// is empty. OBJ and glTF write such images beside the file; a GLB carries every image inside.
 bool WriteObj(const CKestruneModel& model, const std::vector<std::string>& textures,
-              const std::string& path, std::string& error, const Progress& progress = {});
+              const std::vector<EmbeddedImageRef>& embedded, const std::string& path,
+              std::string& error, const Progress& progress = {});
 bool ReadGltf(const std::string& path, ImportedModel& out, std::string& error);
 bool WriteGltf(const CKestruneModel& model, const std::vector<std::string>& textures,
-               const std::string& path, bool binary, std::string& error);
+               const std::vector<EmbeddedImageRef>& embedded, const std::string& path,
+               bool binary, std::string& error);
+
+// Embedded images as the readers keep them. An image comes in as PNG or JPEG bytes: another kind
+// the decoder knows is turned into PNG; null with `why` when the bytes are no image it can read.
+EmbeddedImageRef KeepEmbeddedImage(std::string label, std::string bytes, std::string& why);
+// The same from raw pixels, 4 bytes each (R, G, B, A), top row first.
+EmbeddedImageRef KeepEmbeddedPixels(std::string label, const unsigned char* rgba, int width,
+                                    int height, std::string& why);
+// The bytes of a texture for a GLB's binary chunk: its own when PNG or JPEG, else as PNG.
+bool ImageFileAsPngOrJpeg(const std::string& path, std::string& bytes, std::string& why);
 // The in-memory entries of our own readers: `path` names the file the bytes came from (its folder
 // resolves relative names). The OBJ reader asks `materialFile` for each material library by its
 // resolved path; it answers false when there is no such file.

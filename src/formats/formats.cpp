@@ -71,15 +71,16 @@ bool ReadAny(const std::string& path, ImportedModel& out, std::string& error,
 }
 
 bool WriteAny(const CKestruneModel& model, const std::vector<std::string>& textures,
-              const std::string& path, std::string& error, const Progress& progress) {
+              const std::vector<EmbeddedImageRef>& embedded, const std::string& path,
+              std::string& error, const Progress& progress) {
     const std::string ext = Extension(path);
-    if (ext == "obj") return WriteObj(model, textures, path, error, progress);
-    if (ext == "gltf") return WriteGltf(model, textures, path, false, error);
-    if (ext == "glb") return WriteGltf(model, textures, path, true, error);
+    if (ext == "obj") return WriteObj(model, textures, embedded, path, error, progress);
+    if (ext == "gltf") return WriteGltf(model, textures, embedded, path, false, error);
+    if (ext == "glb") return WriteGltf(model, textures, embedded, path, true, error);
     if (ext == "stl") return WriteStl(model, path, error);
     if (ext == "ply") return WritePly(model, path, error);
     if (ext == "dat") {
-        TextureNameTable names(textures);
+        TextureNameTable names(textures, embedded);
         return model.File_Save(path, names, &error, progress);
     }
     error = ext.empty() ? "the file name has no extension, so the format to write is unknown"
@@ -125,6 +126,8 @@ bool Read(const std::string& path, ImportedModel& out, std::string& error,
 
 bool Read(const std::string& path, ImportedModel& out, std::string& error, UpAxis up,
           const Progress& progress) {
+    // The readers add to what they are given: a model read into a used one replaces it.
+    out = ImportedModel();
     try {
         if (Report(progress, 0.0)) {
             if (!ReadAny(path, out, error, progress)) {
@@ -152,6 +155,12 @@ bool Write(const CKestruneModel& model, const std::vector<std::string>& textures
 
 bool Write(const CKestruneModel& model, const std::vector<std::string>& textures,
            const std::string& path, std::string& error, UpAxis up, const Progress& progress) {
+    return Write(model, textures, {}, path, error, up, progress);
+}
+
+bool Write(const CKestruneModel& model, const std::vector<std::string>& textures,
+           const std::vector<EmbeddedImageRef>& embedded, const std::string& path,
+           std::string& error, UpAxis up, const Progress& progress) {
     try {
         if (!Report(progress, 0.0)) {
             error = kCancelled;
@@ -159,11 +168,11 @@ bool Write(const CKestruneModel& model, const std::vector<std::string>& textures
         }
         bool written = false;
         if (UpAxisFor(path, up) == UpAxis::kY) {
-            written = WriteAny(model, textures, path, error, progress);
+            written = WriteAny(model, textures, embedded, path, error, progress);
         } else {
             CKestruneModel turned = model;
             EditorToZUp(turned);
-            written = WriteAny(turned, textures, path, error, progress);
+            written = WriteAny(turned, textures, embedded, path, error, progress);
         }
         if (!written) return false;
         Report(progress, 1.0);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "formats/up_axis.h"
+#include "model/embedded_image.h"
 #include "model/model.h"
 
 // Import and export of meshes in other tools' formats, chosen by the file name's extension.
@@ -18,9 +19,18 @@ namespace formats {
 struct ImportedModel {
     CKestruneModel model;
     std::vector<std::string> textures;
-    // Things the user should hear about although the mesh was read (a missing material file, a
-    // texture that is embedded in the file, skipped line primitives).
+    // The image of each slot that came inside the file (a GLB's buffer, a `data:` URI, an FBX's
+    // embedded media), null for a texture file; empty when the file held none. Such a slot's name
+    // is the file's path, '#' and the image's name or number (see EmbeddedTextureName).
+    std::vector<EmbeddedImageRef> embedded;
+    // Things the user should hear about although the mesh was read (a missing material file, an
+    // embedded image that could not be decoded, skipped line primitives).
     std::vector<std::string> warnings;
+
+    // The slot's embedded image, or null.
+    EmbeddedImageRef Embedded(size_t slot) const {
+        return slot < embedded.size() ? embedded[slot] : nullptr;
+    }
 };
 
 // Told how far a read or write has come, as a fraction from 0 to 1 (the bytes done against the
@@ -52,6 +62,12 @@ bool Write(const CKestruneModel& model, const std::vector<std::string>& textures
 // The same, turned to a Z-up target's axes when `up` says so.
 bool Write(const CKestruneModel& model, const std::vector<std::string>& textures,
            const std::string& path, std::string& error, UpAxis up, const Progress& progress = {});
+// The same for slots of which some hold embedded images (`embedded`: one entry per slot, null
+// for a texture file). Each such image is written once beside the target, in the same unit of
+// work, and the written file names it; a GLB carries every image in its binary chunk instead.
+bool Write(const CKestruneModel& model, const std::vector<std::string>& textures,
+           const std::vector<EmbeddedImageRef>& embedded, const std::string& path,
+           std::string& error, UpAxis up = UpAxis::kDefault, const Progress& progress = {});
 
 // The Open Asset Import Library reads in a child process, so a file that crashes or hangs it
 // cannot take the editor down: the editor's own program started as `program --import-worker FILE

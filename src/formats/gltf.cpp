@@ -51,9 +51,13 @@ bool LimitedRead(std::vector<unsigned char>* out, std::string* err, const std::s
     return true;
 }
 
-// Images are only named, never decoded here; the texture table loads them.
-bool KeepImageUndecoded(tinygltf::Image*, const int, std::string*, std::string*, int, int,
-                        const unsigned char*, int, void*) {
+// Images are never decoded here. A texture file is only named (the texture table loads it); the
+// bytes of a `data:` URI are kept as they are, for the importer to check and keep. An image in a
+// buffer view is taken from the view by the importer, which checks the view's bounds first.
+bool KeepImageUndecoded(tinygltf::Image* image, const int, std::string*, std::string*, int, int,
+                        const unsigned char* bytes, int size, void*) {
+    if (image->uri.empty() && image->bufferView < 0 && bytes != nullptr && size > 0)
+        image->image.assign(bytes, bytes + size);
     return true;
 }
 
@@ -258,7 +262,7 @@ class GltfImporter {
   public:
     GltfImporter(const tinygltf::Model& m, const std::string& path, std::uint64_t inputBytes,
                  ImportedModel& out)
-        : m_(m), folder_(FolderOf(path)), budget_(inputBytes), out_(out) {}
+        : m_(m), path_(path), folder_(FolderOf(path)), budget_(inputBytes), out_(out) {}
 
     bool Run(std::string& error) {
         std::vector<int> roots;
@@ -330,10 +334,7 @@ class GltfImporter {
         const int source = m_.textures[static_cast<size_t>(texture)].source;
         if (source < 0 || source >= static_cast<int>(m_.images.size())) return -1;
         const tinygltf::Image& image = m_.images[static_cast<size_t>(source)];
-        if (image.uri.empty() || image.uri.rfind("data:", 0) == 0) {
-            Warn("A texture embedded in the file was not imported; its triangles are untextured.");
-            return -1;
-        }
+        if (image.uri.empty() || image.uri.rfind("data:", 0) == 0) return EmbeddedSlot(source);
         // A URI is percent-encoded; what it decodes to is a texture name like any other.
         const std::string decoded = PercentDecode(image.uri);
         if (const std::string why = BadTextureName(decoded); !why.empty()) {
@@ -344,6 +345,58 @@ class GltfImporter {
         auto [it, added] = slots_.emplace(name, static_cast<int>(out_.textures.size()));
         if (added) out_.textures.push_back(name);
         return it->second;
+    }
+
+    // The slot of an image inside the file (a buffer view or a `data:` URI), one per image; -1
+    // with a warning naming the image when it cannot be decoded.
+    int EmbeddedSlot(int source) {
+        if (auto it = embeddedSlots_.find(source); it != embeddedSlots_.end()) return it->second;
+        const tinygltf::Image& image = m_.images[static_cast<size_t>(source)];
+        std::string label =
+            image.name.empty() ? "image" + std::to_string(source) : PrintableName(image.name);
+        // Two images of one name still make two slots.
+        if (!labels_.insert(label).second) label += "_" + std::to_string(source);
+        labels_.insert(label);
+        std::string bytes, why;
+        if (image.bufferView >= 0) {
+            ViewBytes(image.bufferView, bytes, why);
+        } else if (!image.image.empty()) {
+            bytes.assign(image.image.begin(), image.image.end());
+        } else {
+            why = "it holds no data";
+        }
+        EmbeddedImageRef kept = why.empty() ? KeepEmbeddedImage(label, std::move(bytes), why)
+                                            : nullptr;
+        int slot = -1;
+        if (kept) {
+            slot = static_cast<int>(out_.textures.size());
+            out_.textures.push_back(EmbeddedTextureName(path_, label));
+            out_.embedded.resize(out_.textures.size());
+            out_.embedded.back() = std::move(kept);
+        } else {
+            Warn("The image \"" + label + "\" inside the file could not be decoded (" + why +
+                 "); its triangles are untextured.");
+        }
+        embeddedSlots_.emplace(source, slot);
+        return slot;
+    }
+
+    // The bytes of a buffer view, within its buffer.
+    bool ViewBytes(int view, std::string& bytes, std::string& why) const {
+        if (view >= static_cast<int>(m_.bufferViews.size())) {
+            why = "its buffer view does not exist";
+            return false;
+        }
+        const tinygltf::BufferView& v = m_.bufferViews[static_cast<size_t>(view)];
+        if (v.buffer < 0 || v.buffer >= static_cast<int>(m_.buffers.size()) ||
+            v.byteOffset > m_.buffers[static_cast<size_t>(v.buffer)].data.size() ||
+            v.byteLength > m_.buffers[static_cast<size_t>(v.buffer)].data.size() - v.byteOffset) {
+            why = "its buffer view lies outside its buffer";
+            return false;
+        }
+        const auto& data = m_.buffers[static_cast<size_t>(v.buffer)].data;
+        bytes.assign(reinterpret_cast<const char*>(data.data()) + v.byteOffset, v.byteLength);
+        return true;
     }
 
     void Warn(const std::string& text) {
@@ -536,10 +589,13 @@ class GltfImporter {
     }
 
     const tinygltf::Model& m_;
+    std::string path_;
     std::string folder_;
     ByteBudget budget_;
     ImportedModel& out_;
     std::unordered_map<std::string, int> slots_;
+    std::unordered_map<int, int> embeddedSlots_;  // image number to slot, -1 for a refused one
+    std::set<std::string> labels_;
     std::set<int> colourOnly_;  // materials with a colour and no texture, in material order
     std::unordered_map<double, int> pointOfNumber_;
     std::vector<bool> onPath_;
@@ -834,8 +890,26 @@ VertexAccessors AddVertexAccessors(tinygltf::Model& m, const BufferLayout& b, bo
     return a;
 }
 
-// A material showing one texture file, with the sampler, image and texture it needs.
-int AddMaterial(tinygltf::Model& m, const std::string& texture, const std::string& folder) {
+// A texture image as a GLB carries it.
+struct InsideImage {
+    std::string name;
+    std::string bytes;  // empty: the texture stays a reference to its file
+};
+
+// The image of a texture inside the GLB's binary chunk, in a buffer view of its own.
+void PutImageInBuffer(tinygltf::Model& m, tinygltf::Image& image, const std::string& bytes) {
+    std::vector<unsigned char>& data = m.buffers[0].data;
+    data.resize((data.size() + 3) & ~size_t{3});
+    const size_t offset = data.size();
+    data.insert(data.end(), bytes.begin(), bytes.end());
+    image.bufferView = AddView(m, offset, bytes.size(), 0);
+    image.mimeType = EmbeddedImageExtension(bytes) == "jpg" ? "image/jpeg" : "image/png";
+}
+
+// A material showing one texture, with the sampler, image and texture it needs. The image is
+// carried in the buffer when `inside` holds its bytes, else it refers to the texture file.
+int AddMaterial(tinygltf::Model& m, const std::string& texture, const std::string& folder,
+                const InsideImage* inside) {
     if (m.samplers.empty()) {
         tinygltf::Sampler s;
         s.magFilter = TINYGLTF_TEXTURE_FILTER_LINEAR;
@@ -843,7 +917,12 @@ int AddMaterial(tinygltf::Model& m, const std::string& texture, const std::strin
         m.samplers.push_back(s);
     }
     tinygltf::Image image;
-    image.uri = PercentEncode(RelativeTo(folder, texture));
+    if (inside != nullptr && !inside->bytes.empty()) {
+        image.name = inside->name;  // so the image keeps its name wherever the GLB goes
+        PutImageInBuffer(m, image, inside->bytes);
+    }
+    else
+        image.uri = PercentEncode(RelativeTo(folder, texture));
     m.images.push_back(image);
     tinygltf::Texture tex;
     tex.sampler = 0;
@@ -876,8 +955,9 @@ tinygltf::Primitive TrianglePrimitive(tinygltf::Model& m, const Primitive& p,
     return prim;
 }
 
+// `inside`: for a GLB, the image bytes of each slot a triangle shows; null for a glTF.
 void AddMesh(tinygltf::Model& m, const BufferLayout& b, const std::vector<std::string>& textures,
-             const std::string& folder, bool withUv) {
+             const std::vector<InsideImage>* inside, const std::string& folder, bool withUv) {
     const VertexAccessors a = AddVertexAccessors(m, b, withUv);
     std::map<int, int> materialOfSlot;
     tinygltf::Mesh mesh;
@@ -888,7 +968,9 @@ void AddMesh(tinygltf::Model& m, const BufferLayout& b, const std::vector<std::s
             if (it == materialOfSlot.end())
                 it = materialOfSlot
                          .emplace(p.slot,
-                                  AddMaterial(m, textures[static_cast<size_t>(p.slot)], folder))
+                                  AddMaterial(m, textures[static_cast<size_t>(p.slot)], folder,
+                                              inside ? &(*inside)[static_cast<size_t>(p.slot)]
+                                                     : nullptr))
                          .first;
             prim.material = it->second;
         }
@@ -909,7 +991,8 @@ void AddMesh(tinygltf::Model& m, const BufferLayout& b, const std::vector<std::s
 }
 
 tinygltf::Model BuildDocument(const CKestruneModel& model, const std::vector<std::string>& textures,
-                              const std::string& path, bool binary) {
+                              const std::vector<InsideImage>* inside, const std::string& path,
+                              bool binary) {
     tinygltf::Model m;
     m.asset.version = "2.0";
     m.asset.generator = VX_PRODUCT_NAME " " VX_VERSION;
@@ -929,7 +1012,7 @@ tinygltf::Model BuildDocument(const CKestruneModel& model, const std::vector<std
     m.buffers.emplace_back();
     if (!binary) m.buffers[0].uri = PercentEncode(StemOf(path) + ".bin");
     m.buffers[0].data.swap(layout.data);
-    AddMesh(m, layout, textures, FolderOf(path), withUv);
+    AddMesh(m, layout, textures, inside, FolderOf(path), withUv);
     return m;
 }
 
@@ -954,10 +1037,11 @@ class OutputBuffer : public std::streambuf {
 
 // The document (and for .gltf its .bin beside it) through one replacement, the .bin first. The
 // buffer's bytes are written to the .bin directly; the document names it instead of embedding it.
-bool WriteDocument(tinygltf::Model& m, const std::string& path, bool binary, std::string& error) {
+// `replacement` may hold image files already; they land with the document.
+bool WriteDocument(tinygltf::Model& m, const std::string& path, bool binary,
+                   fileio::Replacement& replacement, std::string& error) {
     tinygltf::TinyGLTF writer;
     writer.SetImageWriter(WriteNoImage, nullptr);
-    fileio::Replacement replacement;
     std::vector<unsigned char> bin;
     if (!binary && !m.buffers.empty()) {
         bin.swap(m.buffers[0].data);
@@ -1001,10 +1085,35 @@ bool WriteDocument(tinygltf::Model& m, const std::string& path, bool binary, std
     return replacement.Commit(error);
 }
 
+// The bytes a GLB carries for each slot a triangle shows: an embedded image's own, or the
+// texture file's (as PNG when it is neither PNG nor JPEG, the kinds glTF knows). A texture whose
+// file is missing or unreadable stays a reference to its name, as the document keeps it (the
+// user heard of it when it failed to load); its bytes stay empty.
+void ImagesInside(const CKestruneModel& model, const std::vector<std::string>& textures,
+                  const std::vector<EmbeddedImageRef>& embedded, std::vector<InsideImage>& inside) {
+    const int slots = static_cast<int>(textures.size());
+    inside.assign(textures.size(), InsideImage());
+    std::vector<bool> done(textures.size(), false);
+    for (const MeshTriangle& t : model.triangles) {
+        if (t.texture < 0 || t.texture >= slots || done[static_cast<size_t>(t.texture)]) continue;
+        const auto slot = static_cast<size_t>(t.texture);
+        done[slot] = true;
+        if (slot < embedded.size() && embedded[slot]) {
+            inside[slot] = {embedded[slot]->label, embedded[slot]->bytes};
+            continue;
+        }
+        std::string why;
+        inside[slot].name = PrintableName(StemOf(textures[slot]));
+        if (!ImageFileAsPngOrJpeg(textures[slot], inside[slot].bytes, why))
+            inside[slot].bytes.clear();
+    }
+}
+
 }  // namespace
 
-bool WriteGltf(const CKestruneModel& model, const std::vector<std::string>& textures,
-               const std::string& path, bool binary, std::string& error) {
+bool WriteGltf(const CKestruneModel& model, const std::vector<std::string>& slotNames,
+               const std::vector<EmbeddedImageRef>& embedded, const std::string& path,
+               bool binary, std::string& error) {
     const size_t P = model.points.size();
     for (const MeshTriangle& t : model.triangles)
         for (int i : t.point_index)
@@ -1018,10 +1127,10 @@ bool WriteGltf(const CKestruneModel& model, const std::vector<std::string>& text
     }
     if (!CheckFinite(model, true, error)) return false;
     // Any byte survives percent-encoding, but a reader refuses a control character it decodes.
-    const int slots = static_cast<int>(textures.size());
+    const int slots = static_cast<int>(slotNames.size());
     for (const MeshTriangle& t : model.triangles) {
         if (t.texture < 0 || t.texture >= slots) continue;
-        const std::string& name = textures[static_cast<size_t>(t.texture)];
+        const std::string& name = slotNames[static_cast<size_t>(t.texture)];
         if (std::any_of(name.begin(), name.end(),
                         [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; })) {
             error = "the texture file name \"" + PrintableName(FileNameOf(name)) +
@@ -1029,8 +1138,25 @@ bool WriteGltf(const CKestruneModel& model, const std::vector<std::string>& text
             return false;
         }
     }
-    tinygltf::Model m = BuildDocument(model, textures, path, binary);
-    return WriteDocument(m, path, binary, error);
+    // A glTF names its images: the embedded ones a triangle shows go beside it, with the
+    // document. A GLB carries every image it shows.
+    fileio::Replacement replacement;
+    std::vector<std::string> textures;
+    std::vector<InsideImage> inside;
+    if (binary) {
+        textures = slotNames;
+        ImagesInside(model, textures, embedded, inside);
+    } else {
+        std::vector<EmbeddedImageRef> shown(slotNames.size());
+        for (const MeshTriangle& t : model.triangles)
+            if (t.texture >= 0 && static_cast<size_t>(t.texture) < embedded.size() &&
+                t.texture < slots)
+                shown[static_cast<size_t>(t.texture)] = embedded[static_cast<size_t>(t.texture)];
+        if (!AddEmbeddedImageFiles(replacement, path, slotNames, shown, textures, error))
+            return false;
+    }
+    tinygltf::Model m = BuildDocument(model, textures, binary ? &inside : nullptr, path, binary);
+    return WriteDocument(m, path, binary, replacement, error);
 }
 
 }  // namespace formats

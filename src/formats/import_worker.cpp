@@ -244,6 +244,14 @@ std::string EncodeWorkerReply(const ImportedModel* model, const std::string& err
     }
     for (const std::string& t : model->textures) PutString(s, t);
     for (const std::string& w : model->warnings) PutString(s, w);
+    // Each slot's embedded image: a mark, then its label and bytes.
+    for (size_t i = 0; i < model->textures.size(); ++i) {
+        const EmbeddedImageRef image = model->Embedded(i);
+        PutValue(s, static_cast<std::uint8_t>(image != nullptr));
+        if (!image) continue;
+        PutString(s, image->label);
+        PutString(s, image->bytes);
+    }
     return s;
 }
 
@@ -316,6 +324,20 @@ bool DecodeWorkerReply(std::string_view reply, const ByteBudget& budget, Importe
     for (std::string& w : out.warnings)
         if (!r.GetString(w, kMaxWarningLength) || !BadTextureName(w).empty())
             return Malformed(error);
+    // An embedded image must be what the worker makes of every image: PNG or JPEG that decodes.
+    for (size_t i = 0; i < out.textures.size(); ++i) {
+        std::uint8_t has = 0;
+        if (!r.Get(has) || has > 1) return Malformed(error);
+        if (has == 0) continue;
+        std::string label, bytes, why;
+        if (!r.GetString(label, kMaxWarningLength) || !BadTextureName(label).empty() ||
+            !r.GetString(bytes, r.Left()) || EmbeddedImageExtension(bytes).empty())
+            return Malformed(error);
+        EmbeddedImageRef image = KeepEmbeddedImage(std::move(label), std::move(bytes), why);
+        if (!image) return Malformed(error);
+        out.embedded.resize(out.textures.size());
+        out.embedded[i] = std::move(image);
+    }
     if (r.Left() != 0) return Malformed(error);
     m.pivot = Vec3();
     m.Update_Centers_And_Normals();

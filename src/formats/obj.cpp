@@ -742,14 +742,15 @@ bool ReadObj(const std::string& path, ImportedModel& out, std::string& error,
     return reader.Run(file, error);
 }
 
-bool WriteObj(const CKestruneModel& model, const std::vector<std::string>& textures,
-              const std::string& path, std::string& error, const Progress& progress) {
+bool WriteObj(const CKestruneModel& model, const std::vector<std::string>& slotNames,
+              const std::vector<EmbeddedImageRef>& embedded, const std::string& path,
+              std::string& error, const Progress& progress) {
     if (!CheckFinite(model, true, error)) return false;
-    const int slots = static_cast<int>(textures.size());
+    const int slots = static_cast<int>(slotNames.size());
     auto slotOf = [&](const MeshTriangle& t) {
         return t.texture >= 0 && t.texture < slots ? t.texture : -1;
     };
-    std::vector<bool> used(textures.size(), false);
+    std::vector<bool> used(slotNames.size(), false);
     bool untextured = false;
     for (const MeshTriangle& t : model.triangles) {
         const int s = slotOf(t);
@@ -759,6 +760,15 @@ bool WriteObj(const CKestruneModel& model, const std::vector<std::string>& textu
             untextured = true;
     }
     const bool anyTexture = std::find(used.begin(), used.end(), true) != used.end();
+
+    // The images, the MTL and the OBJ are replaced together, the OBJ last. An embedded image is
+    // written beside the OBJ when a material shows it, and the MTL names that file.
+    fileio::Replacement replacement;
+    std::vector<EmbeddedImageRef> shown(slotNames.size());
+    for (size_t i = 0; i < shown.size() && i < embedded.size(); ++i)
+        if (used[i]) shown[i] = embedded[i];
+    std::vector<std::string> textures;
+    if (!AddEmbeddedImageFiles(replacement, path, slotNames, shown, textures, error)) return false;
 
     const std::string folder = FolderOf(path);
     const std::string mtlPath = (std::filesystem::path(folder) / (StemOf(path) + ".mtl")).string();
@@ -776,8 +786,6 @@ bool WriteObj(const CKestruneModel& model, const std::vector<std::string>& textu
                 "holds a control character)";
         return false;
     }
-    // The MTL and the OBJ are replaced together, the OBJ last.
-    fileio::Replacement replacement;
     fileio::OutputFile* mtlFile = anyTexture ? replacement.Add(mtlPath, error) : nullptr;
     if (anyTexture && mtlFile == nullptr) return false;
     std::optional<FileWriter> mtlWriter;

@@ -26,6 +26,7 @@
 #include <system_error>
 #include <vector>
 
+#include "model/embedded_image.h"
 #include "model/file_io.h"
 #include "model/large_vector.h"
 #include "model/log.h"
@@ -551,8 +552,8 @@ class Sink {
     size_t lines = 0, totalLines = 1;
 };
 
-void WriteModel(Sink& out, const CKestruneModel& model, ModelServices& services) {
-    const int textureCount = std::max(0, services.Texture_Count());
+void WriteModel(Sink& out, const CKestruneModel& model, const std::vector<std::string>& names) {
+    const int textureCount = static_cast<int>(names.size());
     out.Text("0.5\n\n", 5);
     out.Int(textureCount);
     out.Char(' ');
@@ -561,7 +562,7 @@ void WriteModel(Sink& out, const CKestruneModel& model, ModelServices& services)
     out.Int(model.Triangle_Get_Count());
     out.Text("\n\n", 2);
     for (int i = 0; i < textureCount; ++i) {
-        out.Text(services.Texture_Get_Name(i));
+        out.Text(names[static_cast<size_t>(i)]);
         out.Char('\n');
         out.LineDone();
     }
@@ -613,20 +614,29 @@ bool NamesFitTheFormat(ModelServices& services) {
 }
 
 // Writes the whole file beside the target and puts it in place only when every write, the flush
-// to disk and the close succeeded; otherwise the old file stays as it was.
+// to disk and the close succeeded; otherwise the old file stays as it was. Images that came inside
+// another file are written beside it in the same unit of work, and the file lists them by name.
 bool SaveAtomically(const std::string& name, const CKestruneModel& model, ModelServices& services,
                     std::string& error, const CKestruneModel::Progress& progress) {
     if (!NamesFitTheFormat(services)) {
         error = "a texture file name holds a line end or another control character";
         return false;
     }
+    const int count = std::max(0, services.Texture_Count());
+    std::vector<std::string> names;
+    std::vector<EmbeddedImageRef> images;
+    for (int i = 0; i < count; ++i) {
+        names.push_back(services.Texture_Get_Name(i));
+        images.push_back(services.Texture_Get_Embedded(i));
+    }
     fileio::Replacement replacement;
+    std::vector<std::string> listed;
+    if (!AddEmbeddedImageFiles(replacement, name, names, images, listed, error)) return false;
     fileio::OutputFile* file = replacement.Add(name, error);
     if (file == nullptr) return false;
     Sink out(*file);
-    out.Report(&progress, static_cast<size_t>(std::max(0, services.Texture_Count())) +
-                              model.points.size() + model.triangles.size());
-    WriteModel(out, model, services);
+    out.Report(&progress, listed.size() + model.points.size() + model.triangles.size());
+    WriteModel(out, model, listed);
     out.Flush();  // a failed write is reported by the commit, with its reason
     return replacement.Commit(error);
 }

@@ -14,8 +14,15 @@
 class TextureNameTable : public ModelServices {
   public:
     explicit TextureNameTable(std::FILE* log = nullptr) : log(log) {}
-    explicit TextureNameTable(const std::vector<std::string>& names) {
-        for (const std::string& name : names) Texture_Load(name, -1);
+    explicit TextureNameTable(const std::vector<std::string>& names,
+                              const std::vector<EmbeddedImageRef>& images = {}) {
+        for (size_t i = 0; i < names.size(); ++i) {
+            const int slot = Texture_Load(names[i], -1);
+            if (i < images.size() && images[i]) {
+                embedded.resize(names.size());
+                if (!embedded[static_cast<size_t>(slot)]) embedded[static_cast<size_t>(slot)] = images[i];
+            }
+        }
     }
 
     int Texture_Load(const std::string& path, int) override {
@@ -26,6 +33,11 @@ class TextureNameTable : public ModelServices {
     std::string Texture_Get_Name(int index) override {
         return index >= 0 && index < Texture_Count() ? names[static_cast<size_t>(index)]
                                                      : std::string();
+    }
+    EmbeddedImageRef Texture_Get_Embedded(int index) const override {
+        return index >= 0 && static_cast<size_t>(index) < embedded.size()
+                   ? embedded[static_cast<size_t>(index)]
+                   : nullptr;
     }
     int Texture_Count() const override { return static_cast<int>(names.size()); }
     std::FILE* Log_Stream() const override { return log; }
@@ -39,5 +51,6 @@ class TextureNameTable : public ModelServices {
   private:
     std::FILE* log = nullptr;
     std::vector<std::string> names;
+    std::vector<EmbeddedImageRef> embedded;  // by slot; empty while no slot holds one
     std::unordered_map<std::string, int> slotByName;
 };

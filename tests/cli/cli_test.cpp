@@ -162,6 +162,17 @@ TEST_F(CommandLine, ConvertsBetweenFormatsWithoutADisplay) {
     EXPECT_EQ(via, direct);
 }
 
+TEST_F(CommandLine, ConvertWritesImagesInsideTheInputBesideTheOutput) {
+    const std::string glb = std::string(VX_TEST_DATA) + "/real/textured.glb";
+    const std::string png = ReadText(std::string(VX_TEST_DATA) + "/real/textures/checker.png");
+    for (const char* out : {"scene.obj", "scene.gltf", "scene.dat"}) {
+        const Result r = RunProgram(dir, {"--convert", glb, dir / out});
+        EXPECT_EQ(r.code, 0) << out << ": " << r.err;
+        EXPECT_EQ(ReadText(dir / "scene_checker.png"), png) << out;
+        std::filesystem::remove(dir / "scene_checker.png");
+    }
+}
+
 TEST_F(CommandLine, FailuresExitNonZeroWithOneLineOnStandardError) {
     WriteText(dir / "bad.obj", "v 0 0 0\nf 1 1 9\n");
     struct Case {

@@ -565,6 +565,32 @@ TEST_F(TextureTableTest, ArchiveEntryLoadsFromMemory) {
     EXPECT_EQ(engine->Texture_Load("./pics/only.png", -1), -1);
 }
 
+// An image that came inside a model file loads from its bytes alone, draws like any texture and
+// stays with its slot; bytes that decode to nothing leave the table as it was.
+TEST_F(TextureTableTest, EmbeddedImagesLoadFromTheirBytesAndStayWithTheSlot) {
+    const std::vector<uint8_t> red = ReadBytes(Png("red.png", kRed));
+    const auto image = std::make_shared<const EmbeddedImage>(
+        EmbeddedImage{"red", std::string(red.begin(), red.end())});
+    fs::remove(dir / "red.png");
+    const std::string name = dir / "model.glb#red";
+    const int slot = engine->Texture_Load_Embedded(name, image);
+    ASSERT_EQ(slot, 0);
+    EXPECT_EQ(engine->Texture_Get_Name(slot), name);
+    EXPECT_EQ(engine->Texture_Get_Embedded(slot), image);
+    EXPECT_FALSE(engine->Texture_Is_Missing(slot));
+    DrawFull(slot);
+    ExpectNear(gl.PixelRGB(32, 32), kRed, 0, "embedded");
+    // Found again by name; a texture file loaded into the slot replaces the image.
+    EXPECT_EQ(engine->Texture_Load_Embedded(name, image), slot);
+    EXPECT_EQ(engine->Texture_Load(Png("blue.png", kBlue), slot), slot);
+    EXPECT_EQ(engine->Texture_Get_Embedded(slot), nullptr);
+
+    const auto broken =
+        std::make_shared<const EmbeddedImage>(EmbeddedImage{"broken", "not a picture"});
+    EXPECT_EQ(engine->Texture_Load_Embedded(dir / "model.glb#broken", broken), -1);
+    EXPECT_EQ(engine->Texture_Count(), 1);
+}
+
 // Teardown removes what is left in slot order, then writes its own record, then closes the log.
 TEST(KestruneWindowTest, DestructionRecordsInOrder) {
     TempDir dir;

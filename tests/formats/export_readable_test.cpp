@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/format_io.h"
 #include "formats/formats.h"
 #include "formats_fixture.h"
 
@@ -93,7 +94,14 @@ TEST(ExportReadable, TextureNamesReadBackAsWritten) {
             formats::ImportedModel back;
             ASSERT_TRUE(formats::Read(path, back, error)) << error;
             ASSERT_EQ(back.textures.size(), 1u);
-            EXPECT_EQ(back.textures[0], dir / name);
+            if (std::string(ext) != "glb") {
+                EXPECT_EQ(back.textures[0], dir / name);
+                continue;
+            }
+            // A GLB carries the image itself, under the file's name.
+            ASSERT_TRUE(back.Embedded(0));
+            EXPECT_EQ(back.Embedded(0)->bytes, TinyPng());
+            EXPECT_EQ(back.textures[0], path + "#" + formats::PrintableName(formats::StemOf(name)));
         }
     }
     TempDir dir;

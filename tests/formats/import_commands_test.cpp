@@ -153,6 +153,56 @@ TEST_F(ImportCommands, AMissingTextureImageStillImportsTheMeshAndSaysWhichOne) {
     EXPECT_EQ(state.workingModel.triangles[0].texture, 0);
 }
 
+// A GLB's image is a texture slot that draws without a file; Save and Export write it beside
+// their file, and the file names it, so it opens again with its texture.
+TEST_F(ImportCommands, AnImageInsideTheFileIsKeptAndWrittenOutBySaveAndExport) {
+    const std::string glb = std::string(VX_TEST_DATA) + "/real/textured.glb";
+    const std::string png = ReadText(std::string(VX_TEST_DATA) + "/real/textures/checker.png");
+    EXPECT_TRUE(ImportFile(ctx, glb));
+    EXPECT_TRUE(host.messages.empty()) << host.messages[0].text;
+    ASSERT_EQ(engine.Texture_Count(), 1);
+    EXPECT_EQ(engine.Texture_Get_Name(0), glb + "#checker");
+    EXPECT_FALSE(engine.Texture_Is_Missing(0));
+    ASSERT_TRUE(engine.Texture_Get_Embedded(0));
+
+    host.fileReplies.push_back(work / "cube.obj");
+    CEditorWin win(state, engine, host);
+    EXPECT_TRUE(win.OnCommand(res::ID_FILE_EXPORT));
+    EXPECT_EQ(ReadText(work / "cube_checker.png"), png);
+    EXPECT_NE(ReadText(work / "cube.mtl").find("map_Kd cube_checker.png"), std::string::npos);
+
+    SaveAs(work / "cube.dat");
+    EXPECT_EQ(ReadText(work / "cube_checker.png"), png);
+    EXPECT_NE(ReadText(work / "cube.dat").find(work / "cube_checker.png"), std::string::npos);
+    // The document now names the written file, so the next Save leaves a file changed since
+    // alone.
+    EXPECT_EQ(engine.Texture_Get_Name(0), work / "cube_checker.png");
+    EXPECT_FALSE(engine.Texture_Get_Embedded(0));
+    WriteText(work / "cube_checker.png", "changed by hand");
+    OnFileSave(ctx);
+    EXPECT_EQ(ReadText(work / "cube_checker.png"), "changed by hand");
+    WriteText(work / "cube_checker.png", png);
+    Open(work / "cube.dat");
+    ASSERT_EQ(engine.Texture_Count(), 1);
+    EXPECT_EQ(engine.Texture_Get_Name(0), work / "cube_checker.png");
+    EXPECT_FALSE(engine.Texture_Is_Missing(0));
+}
+
+TEST_F(ImportCommands, AnImageThatCannotBeDecodedIsNamedInTheImportWarning) {
+    // The GLB's image bytes, spoiled in place: the mesh comes in, the warning names the image.
+    std::string bytes = ReadText(std::string(VX_TEST_DATA) + "/real/textured.glb");
+    const std::string png = ReadText(std::string(VX_TEST_DATA) + "/real/textures/checker.png");
+    const size_t at = bytes.find(png);
+    ASSERT_NE(at, std::string::npos);
+    bytes.replace(at, 8, "NOTAPNG!");
+    WriteText(work / "spoiled.glb", bytes);
+    EXPECT_TRUE(ImportFile(ctx, work / "spoiled.glb"));
+    EXPECT_EQ(state.workingModel.Triangle_Get_Count(), 12);
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_NE(host.messages[0].text.find("\"checker\""), std::string::npos) << host.messages[0].text;
+    EXPECT_EQ(engine.Texture_Count(), 0);
+}
+
 TEST_F(ImportCommands, OpenAnyFileImportsOtherFormatsAndOpensModelFiles) {
     const std::string dat = work / "m.dat";
     WriteText(dat,

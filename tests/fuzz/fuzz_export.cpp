@@ -72,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string error;
     for (const bool binary : {false, true}) {
         const std::string out = Workspace() + (binary ? "out.glb" : "out.gltf");
-        if (formats::WriteGltf(model, textures, out, binary, error)) {
+        if (formats::WriteGltf(model, textures, {}, out, binary, error)) {
             formats::ImportedModel back;
             Check(formats::ReadGltf(out, back, error), "an exported glTF does not read");
             CheckCounts(back, model, "an exported glTF reads back with other counts");
@@ -82,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         CheckNothingLeft();
     }
     const std::string obj = Workspace() + "out.obj";
-    if (formats::WriteObj(model, textures, obj, error)) {
+    if (formats::WriteObj(model, textures, {}, obj, error)) {
         formats::ImportedModel back;
         Check(formats::ReadObj(obj, back, error), "an exported OBJ does not read");
         CheckCounts(back, model, "an exported OBJ reads back with other counts");

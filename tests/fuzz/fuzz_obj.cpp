@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                   std::isfinite(p.position.z),
               "a point that is not a finite number");
 
-    Check(formats::WriteObj(first.model, first.textures, out, error),
+    Check(formats::WriteObj(first.model, first.textures, first.embedded, out, error),
           "writing a read model failed");
     formats::ImportedModel second;
     Check(formats::ReadObj(out, second, error), "a written OBJ does not read");
