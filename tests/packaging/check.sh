@@ -96,7 +96,7 @@ got=$(vexmora3d --version)
 [ "$got" = "Vexmora 3D $VERSION" ] && pass "--version: $got" || fail "version-option" "--version printed '$got'"
 cp "$ROOT/tests/data/model_crlf.dat" model.dat
 if vexmora3d --convert model.dat model.obj && vexmora3d --convert model.obj again.dat &&
-   vexmora3d --info again.dat | grep -q '^Triangles: 2$'; then
+   vexmora3d --info again.dat >info.txt && grep -q '^Triangles: 2$' info.txt; then
   pass "--convert .dat to .obj and back keeps the triangles"
 else
   fail "convert" "--convert or --info failed from PATH"
@@ -129,8 +129,10 @@ got=$(bash -c 'source /usr/share/bash-completion/completions/vexmora3d
   fail "completion" "completion gave: $got"
 
 echo "== manual page"
-if MANWIDTH=80 man -l /usr/share/man/man1/vexmora3d.1.gz 2>&1 | tee man.txt | grep -q VEXMORA_AUTOSAVE_SECONDS &&
-   grep -q -- '--convert' man.txt; then pass "man -l renders the page"
+# Rendered to a file first: grep -q leaving a pipe early would fail the pipeline (pipefail).
+if MANWIDTH=80 man -l /usr/share/man/man1/vexmora3d.1.gz >man.txt 2>&1 &&
+   grep -q VEXMORA_AUTOSAVE_SECONDS man.txt && grep -q -- '--convert' man.txt; then
+  pass "man -l renders the page"
 else fail "man" "man -l did not render the page"; fi
 
 export LIBGL_ALWAYS_SOFTWARE=1 QT_QPA_PLATFORM=xcb
