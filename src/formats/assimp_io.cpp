@@ -116,24 +116,12 @@ class AssimpImporter {
             kept = KeepEmbeddedPixels(label, rgba.data(), static_cast<int>(texture.mWidth),
                                       static_cast<int>(texture.mHeight), why);
         }
-        int slot = -1;
-        if (kept) {
-            slot = static_cast<int>(out_.textures.size());
-            out_.textures.push_back(EmbeddedTextureName(path_, label));
-            out_.embedded.resize(out_.textures.size());
-            out_.embedded.back() = std::move(kept);
-        } else {
-            Warn("The image \"" + label + "\" inside the file could not be decoded (" + why +
-                 "); its triangles are untextured.");
-        }
+        const int slot = AddEmbeddedSlot(out_, path_, label, std::move(kept), why);
         slots_.emplace(key, slot);
         return slot;
     }
 
-    void Warn(const std::string& text) {
-        if (std::find(out_.warnings.begin(), out_.warnings.end(), text) == out_.warnings.end())
-            out_.warnings.push_back(text);
-    }
+    void Warn(const std::string& text) { WarnOnce(out_, text); }
 
     bool Mesh(const aiMesh& mesh, const aiMatrix4x4& world, std::string& error) {
         const std::size_t points = out_.model.points.size() + mesh.mNumVertices;

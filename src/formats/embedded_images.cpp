@@ -4,6 +4,7 @@
 #include <stb/stb_image.h>
 #include <stb/stb_image_write.h>
 
+#include <algorithm>
 #include <climits>
 
 #include "formats/format_io.h"
@@ -86,6 +87,24 @@ EmbeddedImageRef KeepEmbeddedPixels(std::string label, const unsigned char* rgba
     std::string png;
     if (!EncodePng(rgba, width, height, png, why)) return nullptr;
     return std::make_shared<const EmbeddedImage>(EmbeddedImage{std::move(label), std::move(png)});
+}
+
+void WarnOnce(ImportedModel& out, const std::string& text) {
+    if (std::find(out.warnings.begin(), out.warnings.end(), text) == out.warnings.end())
+        out.warnings.push_back(text);
+}
+
+int AddEmbeddedSlot(ImportedModel& out, const std::string& path, const std::string& label,
+                    EmbeddedImageRef kept, const std::string& why) {
+    if (!kept) {
+        WarnOnce(out, "The image \"" + label + "\" inside the file could not be decoded (" + why +
+                          "); its triangles are untextured.");
+        return -1;
+    }
+    out.textures.push_back(EmbeddedTextureName(path, label));
+    out.embedded.resize(out.textures.size());
+    out.embedded.back() = std::move(kept);
+    return static_cast<int>(out.textures.size()) - 1;
 }
 
 bool ImageFileAsPngOrJpeg(const std::string& path, std::string& bytes, std::string& why) {

@@ -163,6 +163,12 @@ EmbeddedImageRef KeepEmbeddedImage(std::string label, std::string bytes, std::st
 // The same from raw pixels, 4 bytes each (R, G, B, A), top row first.
 EmbeddedImageRef KeepEmbeddedPixels(std::string label, const unsigned char* rgba, int width,
                                     int height, std::string& why);
+// A warning the import has not given yet.
+void WarnOnce(ImportedModel& out, const std::string& text);
+// `kept` as a new texture slot of `out`, named from the source file and the image's label; a null
+// one is warned of with `why` instead, and its triangles stay untextured. The slot, or -1.
+int AddEmbeddedSlot(ImportedModel& out, const std::string& path, const std::string& label,
+                    EmbeddedImageRef kept, const std::string& why);
 // The bytes of a texture for a GLB's binary chunk: its own when PNG or JPEG, else as PNG.
 bool ImageFileAsPngOrJpeg(const std::string& path, std::string& bytes, std::string& why);
 // The in-memory entries of our own readers: `path` names the file the bytes came from (its folder

@@ -367,16 +367,7 @@ class GltfImporter {
         }
         EmbeddedImageRef kept = why.empty() ? KeepEmbeddedImage(label, std::move(bytes), why)
                                             : nullptr;
-        int slot = -1;
-        if (kept) {
-            slot = static_cast<int>(out_.textures.size());
-            out_.textures.push_back(EmbeddedTextureName(path_, label));
-            out_.embedded.resize(out_.textures.size());
-            out_.embedded.back() = std::move(kept);
-        } else {
-            Warn("The image \"" + label + "\" inside the file could not be decoded (" + why +
-                 "); its triangles are untextured.");
-        }
+        const int slot = AddEmbeddedSlot(out_, path_, label, std::move(kept), why);
         embeddedSlots_.emplace(source, slot);
         return slot;
     }
@@ -399,10 +390,7 @@ class GltfImporter {
         return true;
     }
 
-    void Warn(const std::string& text) {
-        if (std::find(out_.warnings.begin(), out_.warnings.end(), text) == out_.warnings.end())
-            out_.warnings.push_back(text);
-    }
+    void Warn(const std::string& text) { WarnOnce(out_, text); }
 
     // The points of one vertex accessor in this mesh instance: one per vertex, or one per
     // distinct `_POINT` number.
