@@ -187,7 +187,15 @@ bool ReadMtl(std::string_view text, const std::string& path, std::vector<Materia
                 error = "\"" + FileNameOf(path) + "\" line " + std::to_string(line) + ": " + why;
                 return false;
             }
-            if (!name.empty()) current->texture = TextureFile(folder, std::string(name));
+            if (!name.empty()) {
+                // The folder comes from the `mtllib` name, which may hold what the map name does not.
+                std::string file = TextureFile(folder, std::string(name));
+                if (const std::string why = BadTextureName(file); !why.empty()) {
+                    error = "\"" + FileNameOf(path) + "\" line " + std::to_string(line) + ": " + why;
+                    return false;
+                }
+                current->texture = std::move(file);
+            }
         } else if (current != nullptr && key == "Kd") {
             float rgb[3] = {1, 1, 1};
             const char* p = rest.data();
