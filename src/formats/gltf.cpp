@@ -10,6 +10,8 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <limits>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -36,17 +38,59 @@ constexpr int kElementArrayBuffer = 34963;
 // together are bounded too, so many buffers naming one big file cannot add up to more.
 struct ReadTally {
     std::uint64_t total = 0;
+    // A GLB's binary chunk, handed to the loader as if it were buffer 0's file (see
+    // ServeBinaryChunk): the name it goes by, and its bytes.
+    std::string servedName;
+    std::string_view served;
+
+    // The loader looks for the name in the file's folder and in ".".
+    bool Serves(const std::string& path) const {
+        return !servedName.empty() && path.size() >= servedName.size() &&
+               path.compare(path.size() - servedName.size(), servedName.size(), servedName) == 0 &&
+               (path.size() == servedName.size() ||
+                path[path.size() - servedName.size() - 1] == '/');
+    }
 };
+
+// Memory for `size` bytes, asked for in huge pages: a big buffer costs a fault per 4 KB page
+// otherwise, which is most of the time it takes to read it.
+void SizeForBuffer(std::vector<unsigned char>& out, size_t size) {
+    out.clear();
+    out.reserve(size);
+    AdviseHugePages(out.data(), size);
+    out.resize(size);
+}
+
+bool ServedExists(const std::string& path, void* user) {
+    const auto* tally = static_cast<const ReadTally*>(user);
+    return tally->Serves(path) || tinygltf::FileExists(path, nullptr);
+}
 
 bool LimitedRead(std::vector<unsigned char>* out, std::string* err, const std::string& path,
                  void* user) {
     auto* tally = static_cast<ReadTally*>(user);
+    if (tally->Serves(path)) {
+        // Counted already: these bytes are part of the file being read.
+        SizeForBuffer(*out, tally->served.size());
+        std::memcpy(out->data(), tally->served.data(), tally->served.size());
+        return true;
+    }
     std::string why;
     if (!CheckInputFile(path, kMaxLibraryInput - std::min(kMaxLibraryInput, tally->total), why)) {
         if (err != nullptr) *err += "\"" + FileNameOf(path) + "\": " + why + "\n";
         return false;
     }
-    if (!tinygltf::ReadWholeFile(out, err, path, nullptr)) return false;
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    const std::streamoff size = in ? static_cast<std::streamoff>(in.tellg()) : -1;
+    if (size < 0 || !in.seekg(0)) {
+        if (err != nullptr) *err += "cannot read \"" + FileNameOf(path) + "\"\n";
+        return false;
+    }
+    SizeForBuffer(*out, static_cast<size_t>(size));
+    if (size > 0 && !in.read(reinterpret_cast<char*>(out->data()), size)) {
+        if (err != nullptr) *err += "cannot read \"" + FileNameOf(path) + "\"\n";
+        return false;
+    }
     tally->total += out->size();
     return true;
 }
@@ -205,6 +249,17 @@ bool GetAccessor(const tinygltf::Model& m, int index, int minComponents, Accesso
     out.base = data.data() + v.byteOffset + a.byteOffset;
     out.stride = stride;
     return true;
+}
+
+// Room for `more` elements at once: a big accessor would otherwise make the array double
+// several times, copying and faulting in its memory each time. Many small primitives still grow
+// it geometrically.
+template <typename T>
+void ReserveFor(std::vector<T>& v, size_t more) {
+    const size_t need = v.size() + more;
+    if (need <= v.capacity()) return;
+    v.reserve(std::max(need, 2 * v.capacity()));
+    AdviseHugePages(v.data(), v.capacity() * sizeof(T));
 }
 
 using Matrix = std::array<double, 16>;  // column-major, as glTF stores it
@@ -413,14 +468,30 @@ class GltfImporter {
             return false;
         }
         const bool identity = world == kIdentity;
+        pointOf.reserve(pos.count);
+        AdviseHugePages(pointOf.data(), pos.count * sizeof(int));
         pointOf.resize(pos.count);
         std::vector<MeshPoint>& points = out_.model.points;
+        ReserveFor(points, pos.count);
+        // Numbers are point indices when this editor wrote them: small whole numbers look up an
+        // array, any other number the map. The array's size is fixed at the mesh's first joined
+        // primitive, so one number always finds the same entry.
+        if (joined && denseOfNumber_.empty()) denseOfNumber_.assign(pos.count + 1024, -1);
         for (size_t i = 0; i < pos.count; ++i) {
             if (joined) {
                 const double key = number.Get(i, 0);
-                auto [it, added] = pointOfNumber_.emplace(key, static_cast<int>(points.size()));
-                pointOf[i] = it->second;
-                if (!added) continue;
+                int* known;
+                if (key >= 0 && key < static_cast<double>(denseOfNumber_.size()) &&
+                    key == std::floor(key)) {
+                    known = &denseOfNumber_[static_cast<size_t>(key)];
+                } else {
+                    known = &pointOfNumber_.emplace(key, -1).first->second;
+                }
+                if (*known >= 0) {
+                    pointOf[i] = *known;
+                    continue;
+                }
+                *known = pointOf[i] = static_cast<int>(points.size());
             } else {
                 pointOf[i] = static_cast<int>(points.size());
             }
@@ -456,11 +527,13 @@ class GltfImporter {
             return false;
         }
         pointOfNumber_.clear();
+        denseOfNumber_.clear();
         // A mirroring placement turns the triangles inside out unless their corners swap.
         mirrored_ = world[0] * (world[5] * world[10] - world[9] * world[6]) -
                         world[4] * (world[1] * world[10] - world[9] * world[2]) +
                         world[8] * (world[1] * world[6] - world[5] * world[2]) <
                     0;
+        ReserveTriangles(m_.meshes[static_cast<size_t>(index)]);
         std::map<std::pair<int, int>, std::vector<int>>
             pointsOfAccessor;  // (position, _POINT) accessors
         for (const tinygltf::Primitive& prim : m_.meshes[static_cast<size_t>(index)].primitives) {
@@ -477,6 +550,35 @@ class GltfImporter {
             if (!Triangles(prim, it->second, error)) return false;
         }
         return true;
+    }
+
+    // The triangles a primitive adds, as its accessors state; 0 for one that adds none or
+    // whose accessors are wrong (Triangles reports those).
+    size_t TrianglesOf(const tinygltf::Primitive& prim) const {
+        if (prim.mode == TINYGLTF_MODE_POINTS) return 0;
+        const auto pa = prim.attributes.find("POSITION");
+        const int accessor = prim.indices >= 0             ? prim.indices
+                             : pa != prim.attributes.end() ? pa->second
+                                                           : -1;
+        if (accessor < 0 || accessor >= static_cast<int>(m_.accessors.size())) return 0;
+        const size_t n = m_.accessors[static_cast<size_t>(accessor)].count;
+        if (prim.mode == TINYGLTF_MODE_TRIANGLE_STRIP || prim.mode == TINYGLTF_MODE_TRIANGLE_FAN)
+            return n >= 2 ? n - 2 : 0;
+        return prim.mode == TINYGLTF_MODE_TRIANGLES || prim.mode == -1 ? n / 3 : 0;
+    }
+
+    // Room for all of a mesh's triangles at once, when they fit the budget: a mesh of many
+    // primitives would otherwise grow the array step by step, and on a big model each step
+    // costs a fresh copy of every triangle and its memory.
+    void ReserveTriangles(const tinygltf::Mesh& mesh) {
+        size_t total = 0;
+        for (const tinygltf::Primitive& prim : mesh.primitives) {
+            const size_t n = TrianglesOf(prim);
+            if (n > std::numeric_limits<size_t>::max() - total) return;
+            total += n;
+        }
+        if (budget_.Fits(out_.model.points.size(), out_.model.triangles.size() + total))
+            ReserveFor(out_.model.triangles, total);
     }
 
     bool Triangles(const tinygltf::Primitive& prim, const std::vector<int>& pointOf,
@@ -499,16 +601,25 @@ class GltfImporter {
                 return false;
             }
             indices.resize(ia.count);
-            for (size_t i = 0; i < ia.count; ++i) {
-                const double v = ia.Get(i, 0);
-                if (v >= static_cast<double>(vertices)) {
-                    error = "a triangle refers to vertex " +
-                            std::to_string(static_cast<long long>(v)) + " of " +
-                            std::to_string(vertices);
-                    return false;
+            auto read = [&](auto sample) {
+                using Index = decltype(sample);
+                for (size_t i = 0; i < ia.count; ++i) {
+                    Index v;
+                    std::memcpy(&v, ia.base + i * ia.stride, sizeof v);
+                    if (v >= vertices) {
+                        error = "a triangle refers to vertex " + std::to_string(v) + " of " +
+                                std::to_string(vertices);
+                        return false;
+                    }
+                    indices[i] = v;
                 }
-                indices[i] = static_cast<uint32_t>(v);
-            }
+                return true;
+            };
+            const bool indicesRead =
+                ia.componentType == TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT     ? read(uint32_t{})
+                : ia.componentType == TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT ? read(uint16_t{})
+                                                                             : read(uint8_t{});
+            if (!indicesRead) return false;
         } else {
             indices.resize(vertices);
             for (size_t i = 0; i < vertices; ++i) indices[i] = static_cast<uint32_t>(i);
@@ -564,6 +675,7 @@ class GltfImporter {
             error = budget_.Refusal();
             return false;
         }
+        ReserveFor(out_.model.triangles, adding);
         if (prim.mode == TINYGLTF_MODE_TRIANGLE_STRIP) {
             for (size_t i = 0; i + 2 < n; ++i)
                 i % 2 == 0 ? add(indices[i], indices[i + 1], indices[i + 2])
@@ -586,6 +698,7 @@ class GltfImporter {
     std::set<std::string> labels_;
     std::set<int> colourOnly_;  // materials with a colour and no texture, in material order
     std::unordered_map<double, int> pointOfNumber_;
+    std::vector<int> denseOfNumber_;  // point of each small whole number, -1 for none yet
     std::vector<bool> onPath_;
     std::size_t placements_ = 0;
     std::size_t nodeVisits_ = 0;
@@ -601,16 +714,61 @@ std::string FirstLine(std::string s) {
 
 }  // namespace
 
+namespace {
+
+// A big GLB is read as its JSON with buffer 0 named as a file that the reads answer with the
+// binary chunk: the loader then keeps the copy made here, in huge pages, instead of making its
+// own a page at a time. Empty when the file is better left to the loader as it is (small,
+// damaged, or buffer 0 not the binary chunk); the loader then reports whatever is wrong.
+std::string ServeBinaryChunk(std::string_view bytes, ReadTally& tally) {
+    constexpr size_t kWorthIt = 4u << 20;
+    if (bytes.size() < 20 + kWorthIt) return {};
+    auto u32 = [&](size_t at) {
+        std::uint32_t v;
+        std::memcpy(&v, bytes.data() + at, 4);
+        return v;
+    };
+    const size_t jsonLength = u32(12);
+    if (u32(16) != 0x4E4F534A || jsonLength > bytes.size() - 20) return {};
+    const size_t binAt = 20 + jsonLength;
+    if (bytes.size() - binAt < 8 || u32(binAt + 4) != 0x004E4942) return {};
+    const size_t binLength = u32(binAt);
+    if (binLength < kWorthIt || binLength > bytes.size() - binAt - 8) return {};
+    nlohmann::json doc = nlohmann::json::parse(bytes.substr(20, jsonLength), nullptr, false);
+    if (!doc.is_object() || !doc.contains("buffers") || !doc["buffers"].is_array() ||
+        doc["buffers"].empty() || !doc["buffers"][0].is_object() ||
+        doc["buffers"][0].contains("uri") || !doc["buffers"][0].contains("byteLength") ||
+        !doc["buffers"][0]["byteLength"].is_number_unsigned())
+        return {};
+    const std::uint64_t byteLength = doc["buffers"][0]["byteLength"].get<std::uint64_t>();
+    if (byteLength == 0 || byteLength > binLength) return {};
+    // A control character cannot name a file the glTF itself refers to: import refuses those.
+    const std::string name = "\x01glb-binary-chunk";
+    doc["buffers"][0]["uri"] = name;
+    tally.servedName = name;
+    tally.served = bytes.substr(binAt + 8, static_cast<size_t>(byteLength));
+    return doc.dump();
+}
+
+}  // namespace
+
 bool ReadGltfBytes(std::string_view bytes, bool binary, const std::string& path,
                    ImportedModel& out, std::string& error) {
     tinygltf::TinyGLTF loader;
     ReadTally tally;
     loader.SetImageLoader(KeepImageUndecoded, nullptr);
-    loader.SetFsCallbacks({tinygltf::FileExists, tinygltf::ExpandFilePath, LimitedRead,
-                           tinygltf::WriteWholeFile, &tally});
+    loader.SetFsCallbacks(
+        {ServedExists, tinygltf::ExpandFilePath, LimitedRead, tinygltf::WriteWholeFile, &tally});
     tinygltf::Model m;
     std::string err, warn;
     const std::string folder = FolderOf(path);
+    const size_t fileBytes = bytes.size();
+    std::string json;
+    if (binary) json = ServeBinaryChunk(bytes, tally);
+    if (!json.empty()) {
+        binary = false;
+        bytes = json;
+    }
     const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
     const auto size = static_cast<unsigned int>(bytes.size());
     const bool ok = binary ? loader.LoadBinaryFromMemory(&m, &err, &warn, data, size, folder)
@@ -619,7 +777,7 @@ bool ReadGltfBytes(std::string_view bytes, bool binary, const std::string& path,
         error = err.empty() ? "the file is not valid glTF" : FirstLine(err);
         return false;
     }
-    GltfImporter importer(m, path, bytes.size() + tally.total, out);
+    GltfImporter importer(m, path, fileBytes + tally.total, out);
     return importer.Run(error);
 }
 

@@ -41,9 +41,15 @@ std::uint32_t U32(const unsigned char* p) {
     return v;
 }
 
-// The JSON of a .gltf, or of a GLB's first chunk with the binary chunk beside it.
-bool ReadContainer(const std::string& path, std::string& json, std::vector<unsigned char>& bin,
-                   std::string& error) {
+// Where a GLB's binary chunk lies in the file; length 0 when it has none.
+struct BinChunk {
+    std::uint64_t at = 0, length = 0;
+};
+
+// The JSON of a .gltf, or of a GLB's first chunk and where its binary chunk lies. The binary
+// chunk is read only when there is compressed geometry to decode: most files need none of it
+// here, and a big one would be read twice.
+bool ReadContainer(const std::string& path, std::string& json, BinChunk& bin, std::string& error) {
     std::error_code ec;
     const std::uint64_t size = std::filesystem::file_size(path, ec);
     std::vector<unsigned char> head;
@@ -76,11 +82,8 @@ bool ReadContainer(const std::string& path, std::string& json, std::vector<unsig
         std::vector<unsigned char> chunk;
         if (!ReadBytes(path, binAt, 8, chunk)) return false;
         const std::uint64_t binLength = U32(chunk.data());
-        if (U32(chunk.data() + 4) == 0x004E4942 && binLength <= size - binAt - 8 &&
-            !ReadBytes(path, binAt + 8, binLength, bin)) {
-            error = "cannot read \"" + FileNameOf(path) + "\"";
-            return false;
-        }
+        if (U32(chunk.data() + 4) == 0x004E4942 && binLength <= size - binAt - 8)
+            bin = BinChunk{binAt + 8, binLength};
     }
     return true;
 }
@@ -309,8 +312,8 @@ void Put32(std::vector<unsigned char>& out, std::uint32_t v) {
 GltfPreparation PrepareGltf(const std::string& path, std::vector<unsigned char>& plain,
                             std::string& error) {
     std::string text;
-    std::vector<unsigned char> bin;
-    if (!ReadContainer(path, text, bin, error)) return GltfPreparation::kRefused;
+    BinChunk chunk;
+    if (!ReadContainer(path, text, chunk, error)) return GltfPreparation::kRefused;
     // Most files require nothing; they are left to the reader without a second parse.
     if (text.find("extensionsRequired") == std::string::npos) return GltfPreparation::kAsIs;
     Json doc = Json::parse(text, nullptr, false);
@@ -325,6 +328,11 @@ GltfPreparation PrepareGltf(const std::string& path, std::vector<unsigned char>&
         }
     if (!required.count(kDraco) && !required.count(kMeshopt)) return GltfPreparation::kAsIs;
 
+    std::vector<unsigned char> bin;
+    if (chunk.length > 0 && !ReadBytes(path, chunk.at, chunk.length, bin)) {
+        error = "cannot read \"" + FileNameOf(path) + "\"";
+        return GltfPreparation::kRefused;
+    }
     Decoder decoder(path, doc, bin);
     try {
         if (!decoder.Run(error)) return GltfPreparation::kRefused;

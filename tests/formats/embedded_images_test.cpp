@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <assimp/Importer.hpp>
+#include <cctype>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 
 #include "formats/format_io.h"
@@ -264,4 +266,52 @@ TEST(EmbeddedImages, ComeThroughTheAssimpWorker) {
 }
 
 }  // namespace
+// A GLB whose binary chunk is big is read by another route (the chunk handed over as buffer 0's
+// file, in one copy): it must give what the small route gives, its image included, and refuse
+// the same damage.
+TEST(EmbeddedImages, ABigGlbReadsLikeASmallOneAndRefusesTheSameDamage) {
+    formats::ImportedModel in;
+    std::string error;
+    ASSERT_TRUE(formats::Read(kTexturedGlb, in, error)) << error;
+    CKestruneModel big = in.model;
+    // A textured grid whose corners disagree on uv, so points split into several vertices:
+    // several megabytes of binary chunk.
+    const int n = 320, first = static_cast<int>(big.points.size());
+    for (int y = 0; y <= n; ++y)
+        for (int x = 0; x <= n; ++x)
+            big.points.push_back(MeshPoint{Vec3(1, 1, 1), Vec3(x * 0.01f, y * 0.01f, 0.5f)});
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x) {
+            const int a = first + y * (n + 1) + x, b = a + 1, c = a + n + 1, d = c + 1;
+            const float u = x * 0.25f;
+            big.triangles.push_back(Tri(a, b, d, 0, 0, {u, 0, 0}, {u + 0.5f, 0, 0}, {u, 1, 0}));
+            big.triangles.push_back(Tri(a, d, c, 0, 0, {u, 1, 0}, {u, 0, 0}, {u + 0.5f, 1, 0}));
+        }
+    TempDir dir;
+    const std::string glb = dir / "big.glb";
+    ASSERT_TRUE(formats::Write(big, in.textures, in.embedded, glb, error)) << error;
+    ASSERT_GT(std::filesystem::file_size(glb), 8u << 20);
+
+    formats::ImportedModel back;
+    ASSERT_TRUE(formats::Read(glb, back, error)) << error;
+    ExpectSameMesh(big, back.model);
+    ASSERT_EQ(back.textures, std::vector<std::string>{glb + "#checker"});
+    ASSERT_TRUE(back.Embedded(0));
+    EXPECT_EQ(back.Embedded(0)->bytes, in.Embedded(0)->bytes);
+    EXPECT_TRUE(back.warnings.empty());
+
+    // Buffer 0 claiming more bytes than the chunk holds: the same number of digits keeps the
+    // JSON chunk's length.
+    std::string bytes = ReadText(glb);
+    const size_t at = bytes.find("\"byteLength\":", bytes.find("\"buffers\""));
+    ASSERT_NE(at, std::string::npos);
+    size_t digits = at + 13;
+    while (std::isdigit(static_cast<unsigned char>(bytes[digits]))) bytes[digits++] = '9';
+    const std::string damaged = dir / "damaged.glb";
+    WriteText(damaged, bytes);
+    formats::ImportedModel refused;
+    EXPECT_FALSE(formats::Read(damaged, refused, error));
+    EXPECT_FALSE(error.empty());
+}
+
 }  // namespace formats_test
