@@ -7,8 +7,11 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -688,37 +691,52 @@ class UvTable {
             size *= 2;
             ++bits;
         }
-        slots_.assign(size, Slot{0, kEmpty});
+        // Zeroed memory straight from the system (no pass to clear it), faulted in 2 MB at a
+        // time rather than 4 KB. A slot's number is kept plus one, so zero is empty.
+        slots_.reset(static_cast<Slot*>(std::calloc(size, sizeof(Slot))));
+        if (!slots_) throw std::bad_alloc();
+        AdviseHugePages(slots_.get(), size * sizeof(Slot));
         mask_ = size - 1;
         shift_ = 64 - bits;
     }
     std::uint32_t Find(float u, float v, bool& added) {
-        std::uint32_t bu = 0, bv = 0;
-        std::memcpy(&bu, &u, sizeof bu);
-        std::memcpy(&bv, &v, sizeof bv);
-        const std::uint64_t key = (static_cast<std::uint64_t>(bu) << 32) | bv;
-        for (size_t at = static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> shift_);;
-             at = (at + 1) & mask_) {
+        const std::uint64_t key = Key(u, v);
+        for (size_t at = Home(key);; at = (at + 1) & mask_) {
             Slot& slot = slots_[at];
-            if (slot.number == kEmpty) {
-                slot = Slot{key, count_++};
+            if (slot.numberPlusOne == 0) {
+                slot = Slot{key, ++count_};
                 added = true;
-                return slot.number;
+                return count_ - 1;
             }
             if (slot.key == key) {
                 added = false;
-                return slot.number;
+                return slot.numberPlusOne - 1;
             }
         }
     }
 
+    // Asks for the slot a later Find of (u, v) starts at: lookups in a table far bigger than the
+    // cache then overlap instead of each waiting for memory.
+    void Prefetch(float u, float v) const { __builtin_prefetch(&slots_[Home(Key(u, v))]); }
+
   private:
     struct Slot {
         std::uint64_t key;
-        std::uint32_t number;
+        std::uint32_t numberPlusOne;
     };
-    static constexpr std::uint32_t kEmpty = 0xFFFFFFFFu;
-    std::vector<Slot> slots_;
+    struct Free {
+        void operator()(Slot* p) const { std::free(p); }
+    };
+    static std::uint64_t Key(float u, float v) {
+        std::uint32_t bu = 0, bv = 0;
+        std::memcpy(&bu, &u, sizeof bu);
+        std::memcpy(&bv, &v, sizeof bv);
+        return (static_cast<std::uint64_t>(bu) << 32) | bv;
+    }
+    size_t Home(std::uint64_t key) const {
+        return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> shift_);
+    }
+    std::unique_ptr<Slot[], Free> slots_;
     size_t mask_ = 0;
     int shift_ = 60;
     std::uint32_t count_ = 0;
@@ -843,16 +861,31 @@ bool WriteObj(const CKestruneModel& model, const std::vector<std::string>& slotN
     }
     // Each distinct uv is written once and shared by every corner that has it, as other tools
     // write OBJ; a grid's corners mostly repeat, so this is a third of the lines.
-    UvTable uvs(model.triangles.size() * 3);
-    std::vector<std::uint32_t> vtOfCorner(model.triangles.size() * 3);
+    const size_t corners = model.triangles.size() * 3;
+    UvTable uvs(corners);
+    std::vector<std::uint32_t> vtOfCorner;
+    vtOfCorner.reserve(corners);
+    AdviseHugePages(vtOfCorner.data(), corners * sizeof(std::uint32_t));
+    vtOfCorner.resize(corners);
+    // Numbers first, in a loop of lookups alone, so the table's cache misses overlap; then each
+    // uv is written where it first appears, which is where its number is the next one.
+    constexpr size_t kAhead = 16;  // triangles
+    for (size_t i = 0; i < model.triangles.size(); ++i) {
+        if (i + kAhead < model.triangles.size())
+            for (const Vec3& uv : model.triangles[i + kAhead].uv) uvs.Prefetch(uv.x, uv.y);
+        const MeshTriangle& t = model.triangles[i];
+        for (int k = 0; k < 3; ++k) {
+            bool added = false;
+            vtOfCorner[i * 3 + static_cast<size_t>(k)] = uvs.Find(t.uv[k].x, t.uv[k].y, added);
+        }
+    }
+    std::uint32_t written = 0;
     for (size_t i = 0; i < model.triangles.size(); ++i) {
         const MeshTriangle& t = model.triangles[i];
         for (int k = 0; k < 3; ++k) {
             if (!going()) return false;
-            bool added = false;
-            const std::uint32_t n = uvs.Find(t.uv[k].x, t.uv[k].y, added);
-            vtOfCorner[i * 3 + static_cast<size_t>(k)] = n;
-            if (!added) continue;
+            if (vtOfCorner[i * 3 + static_cast<size_t>(k)] != written) continue;
+            ++written;
             obj.Put("vt ");
             obj.PutFloat(t.uv[k].x);
             obj.Put(' ');
