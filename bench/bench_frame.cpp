@@ -275,9 +275,7 @@ void BareFrame(Editor& e) {
 void PrepareOnly(Editor& e) {
     EditorState& s = e.state;
     s.displayModel.Copy_From(s.workingModel);
-    s.displayModel.Rotate_Z(s.displayRotation.y);
-    s.displayModel.Rotate_X(s.displayRotation.x);
-    s.displayModel.Update_Centers();
+    s.displayModel.Rotate_Z_Then_X(s.displayRotation.y, s.displayRotation.x);
     updateHover(s);
 }
 
@@ -458,6 +456,7 @@ struct KeptKey {
     }
 };
 std::map<KeptKey, double> g_keptSeconds;  // CPU seconds per frame, every thread of the process
+std::map<KeptKey, double> g_keptWall;     // wall-clock seconds per frame
 std::map<int, std::pair<size_t, size_t>> g_keptMemory;  // kept buffers, model
 
 // CPU time of the whole process, the rasteriser's threads included: on a shared machine the
@@ -484,7 +483,7 @@ void BM_Kept(benchmark::State& st, int triangles, Change change, DrawPath path) 
                                                     : 0;
     e.win.Frames().Paint(ctx, path);  // the buffers built before timing
     glFinish();
-    double total = 0.0;
+    double total = 0.0, wall = 0.0;
     int64_t frames = 0;
     for (auto _ : st) {
         const float step = frames % 2 == 1 ? -0.01f : 0.01f;
@@ -493,12 +492,15 @@ void BM_Kept(benchmark::State& st, int triangles, Change change, DrawPath path) 
         // A full frame without a change: the layered path would copy its kept pictures back.
         if (change == Change::None && path == DrawPath::Layered) s.workingModel.pivot.z += step;
         const double start = ProcessSeconds();
+        const auto wallStart = std::chrono::steady_clock::now();
         e.win.Frames().Paint(ctx, path);
         glFinish();
         total += ProcessSeconds() - start;
+        wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
         ++frames;
     }
     g_keptSeconds[{triangles, change, path}] = total / static_cast<double>(frames);
+    g_keptWall[{triangles, change, path}] = wall / static_cast<double>(frames);
     if (path == DrawPath::Kept) {
         const CKestruneModel& m = s.workingModel;
         g_keptMemory[triangles] = {e.win.Frames().KeptBufferBytes(s),
@@ -510,9 +512,9 @@ void BM_Kept(benchmark::State& st, int triangles, Change change, DrawPath path) 
 
 void PrintKeptSummary() {
     std::printf(
-        "\nFrames of the four views at %dx%d, CPU ms per frame (all threads). Target: the kept\n"
-        "buffers' frame at least 2x faster than today's (batched) full frame; kept buffers at\n"
-        "most 1.5x the model's own memory.\n",
+        "\nFrames of the four views at %dx%d, CPU ms per frame (all threads), and under each row\n"
+        "the wall-clock ms of the same frames. Target: the kept buffers' frame at least 2x faster\n"
+        "than today's (batched) full frame; kept buffers at most 1.5x the model's own memory.\n",
         kWidth, kHeight);
     std::printf("%-9s %-9s %13s %13s %9s %9s %10s %11s  %s\n", "triangles", "frame",
                 "per-triangle", "today", "kept", "layered", "vs today", "vs per-tri",
@@ -531,6 +533,15 @@ void PrintKeptSummary() {
                         Name(change), reference, today, kept, layered, speedUp,
                         kept > 0 ? reference / kept : 0.0,
                         today == 0.0 || kept == 0.0 ? "-" : speedUp >= 2.0 ? "met" : "NOT met");
+            auto wall = [&](DrawPath p) {
+                auto it = g_keptWall.find({triangles, change, p});
+                return it == g_keptWall.end() ? 0.0 : it->second * 1000.0;
+            };
+            const double todayWall = wall(DrawPath::Batched), keptWall = wall(DrawPath::Kept);
+            std::printf("%-9s %-9s %13.1f %13.1f %9.1f %9.1f %9.2fx %10.2fx  (wall clock)\n", "",
+                        "", wall(DrawPath::PerTriangle), todayWall, keptWall,
+                        wall(DrawPath::Layered), keptWall > 0 ? todayWall / keptWall : 0.0,
+                        keptWall > 0 ? wall(DrawPath::PerTriangle) / keptWall : 0.0);
         }
         const auto [keptBytes, modelBytes] = g_keptMemory[triangles];
         if (modelBytes > 0) {

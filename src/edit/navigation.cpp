@@ -79,8 +79,7 @@ bool FramePoints(EditorState& s, const std::vector<bool>* only) {
     CKestruneModel turned;
     turned.points = points;
     turned.pivot = s.workingModel.pivot;
-    turned.Rotate_Z(s.displayRotation.y);
-    turned.Rotate_X(s.displayRotation.x);
+    turned.Rotate_Z_Then_X(s.displayRotation.y, s.displayRotation.x);
 
     Box boxes[4];
     for (size_t k = 0; k < points.size(); ++k) {

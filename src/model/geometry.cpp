@@ -80,3 +80,13 @@ void CKestruneModel::Rotate_X(float degrees) {
     for (MeshPoint& p : points) TurnPlanar(p.position.y, p.position.z, pivot.y, pivot.z, degrees);
     Update_Centers_And_Normals();
 }
+
+void CKestruneModel::Rotate_Z_Then_X(float zDegrees, float xDegrees) {
+    // Each point turns on its own, and the centres and normals after the first turn are
+    // replaced by the second's.
+    for (MeshPoint& p : points) {
+        TurnPlanar(p.position.x, p.position.y, pivot.x, pivot.y, zDegrees);
+        TurnPlanar(p.position.y, p.position.z, pivot.y, pivot.z, xDegrees);
+    }
+    Update_Centers_And_Normals();
+}

@@ -68,6 +68,9 @@ public:
     void Update_Centers_And_Normals();
     void Rotate_Z(float degrees);
     void Rotate_X(float degrees);
+    // Rotate_Z(zDegrees) then Rotate_X(xDegrees), with the same results, in one pass over the
+    // points and one over the triangles (the turned copy is made this way every frame).
+    void Rotate_Z_Then_X(float zDegrees, float xDegrees);
 
     // Model files (".dat").
     // `progress` hears how far the work has come (0 to 1: the bytes read against the file's

@@ -815,9 +815,7 @@ void ScissorToView(const EditorState& s, int index) {
 
 void PrepareDisplayModel(EditorState& s) {
     s.displayModel.Copy_From(s.workingModel);
-    s.displayModel.Rotate_Z(s.displayRotation.y);
-    s.displayModel.Rotate_X(s.displayRotation.x);
-    s.displayModel.Update_Centers();
+    s.displayModel.Rotate_Z_Then_X(s.displayRotation.y, s.displayRotation.x);
 }
 
 void DrawViewport(EditorContext& ctx, int index, DrawPath path,

@@ -122,6 +122,36 @@ TEST(GeometryTest, OnePassGivesTheSameCentersAndNormals) {
     }
 }
 
+// The turned copy of every frame: both turns in one pass must give exactly the two passes' bits.
+TEST(GeometryTest, BothTurnsInOnePassGiveTheSameBitsAsOneAfterTheOther) {
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> coordinate(-50, 50);
+    std::uniform_int_distribution<int> point(-2, 101);  // a few indices outside the points
+    CKestruneModel m;
+    for (int i = 0; i < 100; ++i)
+        m.Point_Add(Vec3(coordinate(random), coordinate(random), coordinate(random)), false);
+    for (int j = 0; j < 300; ++j) m.Triangle_Add(point(random), point(random), point(random));
+    m.pivot = Vec3(1.5f, -2.25f, 0.75f);
+    for (auto [z, x] :
+         {std::pair{0.0f, 0.0f}, {30.0f, -20.0f}, {359.5f, 90.0f}, {-725.0f, 1e-3f}}) {
+        CKestruneModel apart, together;
+        apart.Copy_From(m);
+        apart.Rotate_Z(z);
+        apart.Rotate_X(x);
+        together.Copy_From(m);
+        together.Rotate_Z_Then_X(z, x);
+        for (size_t i = 0; i < m.points.size(); ++i)
+            EXPECT_TRUE(together.points[i].position.Equals(apart.points[i].position))
+                << z << " " << x << " point " << i;
+        for (size_t j = 0; j < m.triangles.size(); ++j) {
+            EXPECT_TRUE(together.triangles[j].center.Equals(apart.triangles[j].center))
+                << z << " " << x << " triangle " << j;
+            EXPECT_TRUE(together.triangles[j].normal.Equals(apart.triangles[j].normal))
+                << z << " " << x << " triangle " << j;
+        }
+    }
+}
+
 TEST(GeometryTest, ZeroRotationKeepsRandomPointsInPlace) {
     std::mt19937 random(7);
     std::uniform_real_distribution<float> coordinate(-100, 100);
