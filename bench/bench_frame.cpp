@@ -513,35 +513,36 @@ void BM_Kept(benchmark::State& st, int triangles, Change change, DrawPath path) 
 void PrintKeptSummary() {
     std::printf(
         "\nFrames of the four views at %dx%d, CPU ms per frame (all threads), and under each row\n"
-        "the wall-clock ms of the same frames. Target: the kept buffers' frame at least 2x faster\n"
-        "than today's (batched) full frame; kept buffers at most 1.5x the model's own memory.\n",
+        "the wall-clock ms of the same frames. kept: every view drawn from the kept buffers;\n"
+        "layered: the editor's own frame (kept buffers, and kept pictures of views that did not\n"
+        "change). Target: the editor's frame at least 2x faster than today's (batched) full\n"
+        "frame; kept buffers at most 1.5x the model's own memory.\n",
         kWidth, kHeight);
-    std::printf("%-9s %-9s %13s %13s %9s %9s %10s %11s  %s\n", "triangles", "frame",
-                "per-triangle", "today", "kept", "layered", "vs today", "vs per-tri",
-                "2x target");
+    std::printf("%-9s %-9s %13s %13s %9s %9s %12s %14s %12s  %s\n", "triangles", "frame",
+                "per-triangle", "today", "kept", "layered", "kept/today", "layered/today",
+                "vs per-tri", "2x target");
     for (int triangles : {100000, 1000000}) {
         for (Change change : {Change::None, Change::Drag1, Change::Drag50, Change::Turn}) {
-            auto get = [&](DrawPath p) {
-                auto it = g_keptSeconds.find({triangles, change, p});
-                return it == g_keptSeconds.end() ? 0.0 : it->second * 1000.0;
-            };
-            const double reference = get(DrawPath::PerTriangle), today = get(DrawPath::Batched),
-                         kept = get(DrawPath::Kept), layered = get(DrawPath::Layered);
-            if (today == 0.0 && kept == 0.0) continue;
-            const double speedUp = kept > 0 ? today / kept : 0.0;
-            std::printf("%-9d %-9s %13.1f %13.1f %9.1f %9.1f %9.2fx %10.2fx  %s\n", triangles,
-                        Name(change), reference, today, kept, layered, speedUp,
-                        kept > 0 ? reference / kept : 0.0,
-                        today == 0.0 || kept == 0.0 ? "-" : speedUp >= 2.0 ? "met" : "NOT met");
-            auto wall = [&](DrawPath p) {
-                auto it = g_keptWall.find({triangles, change, p});
-                return it == g_keptWall.end() ? 0.0 : it->second * 1000.0;
-            };
-            const double todayWall = wall(DrawPath::Batched), keptWall = wall(DrawPath::Kept);
-            std::printf("%-9s %-9s %13.1f %13.1f %9.1f %9.1f %9.2fx %10.2fx  (wall clock)\n", "",
-                        "", wall(DrawPath::PerTriangle), todayWall, keptWall,
-                        wall(DrawPath::Layered), keptWall > 0 ? todayWall / keptWall : 0.0,
-                        keptWall > 0 ? wall(DrawPath::PerTriangle) / keptWall : 0.0);
+            for (bool wallClock : {false, true}) {
+                const auto& times = wallClock ? g_keptWall : g_keptSeconds;
+                auto get = [&](DrawPath p) {
+                    auto it = times.find({triangles, change, p});
+                    return it == times.end() ? 0.0 : it->second * 1000.0;
+                };
+                const double reference = get(DrawPath::PerTriangle), today = get(DrawPath::Batched),
+                             kept = get(DrawPath::Kept), layered = get(DrawPath::Layered);
+                if (today == 0.0 && kept == 0.0 && layered == 0.0) continue;
+                auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
+                const double speedUp = ratio(today, layered);
+                std::printf("%-9s %-9s %13.1f %13.1f %9.1f %9.1f %11.2fx %13.2fx %11.2fx  %s\n",
+                            wallClock ? "" : std::to_string(triangles).c_str(),
+                            wallClock ? "" : Name(change), reference, today, kept, layered,
+                            ratio(today, kept), speedUp, ratio(reference, layered),
+                            wallClock                        ? "(wall clock)"
+                            : today == 0.0 || layered == 0.0 ? "-"
+                            : speedUp >= 2.0                 ? "met"
+                                                             : "NOT met");
+            }
         }
         const auto [keptBytes, modelBytes] = g_keptMemory[triangles];
         if (modelBytes > 0) {

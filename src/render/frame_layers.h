@@ -51,6 +51,11 @@ struct FrameLayers {
     bool displayValid = false;
     // How many views the last frame drew in full rather than from their kept pictures.
     int viewsRedrawn = 0;
+    // Each view's key in the last frame, and whether it differed from the frame before: a view
+    // whose key changes frame after frame (a drag, a turn, a zoom) is not kept, as the next frame
+    // would not use the picture either.
+    uint64_t lastKey[4] = {0, 0, 0, 0};
+    bool changedLastFrame[4] = {false, false, false, false};
 
   private:
     struct Surface {

@@ -4,6 +4,7 @@
 #include <GL/glext.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <type_traits>
@@ -114,17 +115,20 @@ bool KeptBuffers::Supported() {
 
 void KeptBuffers::Release() {
     if (supported) {
-        for (unsigned* b : {&positions, &uvs, &corners, &edges, &selected, &centres,
-                            &pointColours, &centreColours})
+        for (unsigned* b : {&positions, &uvs, &corners, &edges, &selected, &centres, &pointColours,
+                            &centreColours, &displayPoints})
             if (*b) gl->DeleteBuffers(1, b);
     }
     positions = uvs = corners = edges = selected = centres = pointColours = centreColours = 0;
+    displayPoints = 0;
+    displayCount = 0;
     built = false;
     Forget();
 }
 
 void KeptBuffers::Forget() {
     built = false;
+    displayValid = false;
     Free(sentPositions);
     Free(extraPoint);
     Free(cornerVertex);
@@ -142,7 +146,8 @@ size_t KeptBuffers::Bytes() const {
                                             sizeof(uint32_t) +
                                         triangleCount * (sizeof(Vec3) + 4) + pointCount * 4
                                   : 0;
-    return gpuBytes + sentPositions.capacity() * sizeof(Vec3) +
+    const size_t displayBytes = displayPoints ? displayCount * sizeof(MeshPoint) : 0;
+    return gpuBytes + displayBytes + sentPositions.capacity() * sizeof(Vec3) +
            extraPoint.capacity() * sizeof(uint32_t) + cornerVertex.capacity() * sizeof(uint32_t) +
            sentCentres.capacity() * sizeof(Vec3) + pointClass.capacity() +
            triangleClass.capacity() + runs.capacity() * sizeof(Run);
@@ -502,6 +507,37 @@ void KeptBuffers::DrawPointMarkers() const {
     glEnable(GL_ALPHA_TEST);
     glAlphaFunc(GL_GREATER, 0.5f);
     BindArrays(positions);
+    glEnableClientState(GL_COLOR_ARRAY);
+    gl->BindBuffer(GL_ARRAY_BUFFER, pointColours);
+    glColorPointer(4, GL_UNSIGNED_BYTE, 0, nullptr);
+    glDrawArrays(GL_POINTS, 0, static_cast<GLsizei>(pointCount));
+    UnbindArrays();
+    glDisable(GL_ALPHA_TEST);
+}
+
+bool KeptBuffers::SyncDisplay(const CKestruneModel& display) {
+    displayValid = false;
+    if (!built || pointCount == 0 || display.points.size() != pointCount) return false;
+    // Sent as the model holds them, colour and position: no copy to make first.
+    const size_t bytes = pointCount * sizeof(MeshPoint);
+    if (!displayPoints || displayCount != pointCount) {
+        Replace(displayPoints, GL_ARRAY_BUFFER, bytes, display.points.data());
+        displayCount = pointCount;
+    } else {
+        Upload(displayPoints, 0, bytes, display.points.data());
+    }
+    displayValid = true;
+    return true;
+}
+
+void KeptBuffers::DrawDisplayPointMarkers() const {
+    if (!HasDisplay()) return;
+    glEnable(GL_ALPHA_TEST);
+    glAlphaFunc(GL_GREATER, 0.5f);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    gl->BindBuffer(GL_ARRAY_BUFFER, displayPoints);
+    glVertexPointer(3, GL_FLOAT, sizeof(MeshPoint),
+                    reinterpret_cast<const void*>(offsetof(MeshPoint, position)));
     glEnableClientState(GL_COLOR_ARRAY);
     gl->BindBuffer(GL_ARRAY_BUFFER, pointColours);
     glColorPointer(4, GL_UNSIGNED_BYTE, 0, nullptr);

@@ -60,6 +60,14 @@ class KeptBuffers {
     void DrawPointMarkers() const;
     void DrawCentreMarkers() const;
 
+    // The turned copy's points, for the bottom-right view's point markers, which must stand
+    // exactly where the picking finds them: sent whole each time the copy is made again. False
+    // when the copy does not match the kept points (another count, or nothing kept).
+    bool SyncDisplay(const CKestruneModel& display);
+    bool HasDisplay() const { return built && displayValid; }
+    // The point markers at the turned copy's points, as DrawPointMarkers draws them.
+    void DrawDisplayPointMarkers() const;
+
     // Bytes held in GL buffers and in the copies kept here to compare against.
     size_t Bytes() const;
     // How many times the vertex data was built, and the bytes the last Sync sent.
@@ -104,6 +112,7 @@ class KeptBuffers {
     unsigned selected = 0;   // corners (points) of the passing selected triangles
     unsigned centres = 0;
     unsigned pointColours = 0, centreColours = 0;  // RGBA bytes; alpha 0 hides a marker
+    unsigned displayPoints = 0;                    // the turned copy's points, as MeshPoints
 
     // What was sent, to compare against.
     bool built = false;
@@ -118,6 +127,8 @@ class KeptBuffers {
     std::vector<Run> runs;
     uint32_t cornerCount = 0, edgeCount = 0, selectedCount = 0;
     size_t extraCount = 0;
+    size_t displayCount = 0;  // points the display buffer was made for
+    bool displayValid = false;
     uint64_t builds = 0;
     size_t sentLastSync = 0;
 };

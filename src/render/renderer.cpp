@@ -259,9 +259,12 @@ void PointMarkers(EditorContext& ctx, CKestruneModel& model, int index, DrawPath
     glDisable(GL_TEXTURE_2D);
     // The turned copy's markers are sent from the copy itself: they stay exactly where the
     // picking finds them, which the turn in the modelview would miss by a rounding.
-    KeptBuffers* kept =
-        &model == &s.displayModel ? nullptr : KeptFor(frameKept, s, model, path);
-    if (kept) {
+    const bool turned = &model == &s.displayModel;
+    KeptBuffers* kept = KeptFor(frameKept, s, model, path);
+    if (kept && turned && kept->HasDisplay()) {
+        if (points) kept->DrawDisplayPointMarkers();
+        if (triangles) BatchDrawMarkers(model, s.pointState, s.triangleState, false, true, mirrorY);
+    } else if (kept && !turned) {
         // Triangle centres are never mirrored.
         glPushMatrix();
         KeptTransform(s, model, mirrorY);
@@ -770,6 +773,10 @@ void DrawViewportLayered(EditorContext& ctx, int index, FrameLayers& layers, Lay
         return;
     }
     const uint64_t key = ViewLayerKey(ctx, f.inputs, index);
+    const bool changed = key != layers.lastKey[index];
+    const bool changing = changed && layers.changedLastFrame[index];
+    layers.lastKey[index] = key;
+    layers.changedLastFrame[index] = changed;
     const bool kept = !f.redrawAll && layers.Has(index, rect, key);
     if (kept) {
         LayoutKeptViewport(s, index);
@@ -797,7 +804,12 @@ void DrawViewportLayered(EditorContext& ctx, int index, FrameLayers& layers, Lay
         ModelByMode(ctx, model, index, DrawPath::Kept, mirror, frameKept);
         PointMarkers(ctx, model, index, DrawPath::Kept, mirror, frameKept);
         f.white = true;
-        layers.Capture(index, rect, key);
+        // Copying the picture costs about a third of drawing it. In the middle of a drag it
+        // would never be used: the view is kept again once its key holds still for a frame.
+        if (changing)
+            layers.Forget(index);
+        else
+            layers.Capture(index, rect, key);
         ++layers.viewsRedrawn;
     }
     if (index == BottomRight && s.rectSelecting == 1) DrawSelectionRectangle(s);
@@ -879,13 +891,15 @@ void Renderer::PaintKept(EditorContext& ctx) {
     // A pan or zoom changes neither the working model nor the turn: the turned copy stays, unless
     // something else touched it since the last frame.
     const uint64_t source = ComputeLayerInputs(ctx, working).display;
-    if (source != displaySource || ModelDigest(s.displayModel) != displayDigest) {
+    const bool remade = source != displaySource || ModelDigest(s.displayModel) != displayDigest;
+    if (remade) {
         PrepareDisplayModel(s);
         displaySource = source;
         displayDigest = ModelDigest(s.displayModel);
     }
     updateHover(s);
     KeptBuffers* frameKept = SyncBuffers(s, working);
+    if (frameKept && (remade || !frameKept->HasDisplay())) frameKept->SyncDisplay(s.displayModel);
     for (int index = TopLeft; index <= BottomRight; ++index) {
         layoutViewport(s, index);
         ScissorToView(s, index);
@@ -913,6 +927,8 @@ void Renderer::PaintLayered(EditorContext& ctx) {
     // are tinted).
     f.inputs = ComputeLayerInputs(ctx, working);
     KeptBuffers* frameKept = SyncBuffers(s, working);
+    if (frameKept && (!keepDisplay || !frameKept->HasDisplay()))
+        frameKept->SyncDisplay(s.displayModel);
 
     const bool usable = kept.Begin();
     if (usable) {

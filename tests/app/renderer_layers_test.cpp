@@ -318,7 +318,9 @@ TEST_F(LayeredFrame, InteractionStepsDrawWhatTheFullFrameDraws) {
 }
 
 // The model and markers of a view are drawn again exactly when something they depend on
-// changed, and only in that view where the change is the view's own.
+// changed, and only in that view where the change is the view's own. A view whose picture
+// changes frame after frame (a drag) is not kept meanwhile: the first frame it holds still draws
+// it once more and keeps it.
 TEST_F(LayeredFrame, OnlyViewsWhosePictureChangedAreRedrawn) {
     LoadTexture(0);
     BuildScene(300);
@@ -349,17 +351,22 @@ TEST_F(LayeredFrame, OnlyViewsWhosePictureChangedAreRedrawn) {
         {"marker switch of one view", [&] { state.viewports[TopRight].showTriangles = 0; }, 1},
         {"point moved", [&] { state.workingModel.points[3].position.y += 0.1f; }, 4},
         {"face texture", [&] { state.workingModel.triangles[2].texture = 1; }, 4},
+        {"held still after two changes", [] {}, 4},
+        {"held still again", [] {}, 0},
         {"face hidden", [&] { state.triangleState[6] = Hidden; }, 4},
         {"point hidden", [&] { state.pointState[6] = Hidden; }, 4},
         {"check meshes", [&] { state.checkMeshesMode = 1; }, 4},
         {"check meshes off", [&] { state.checkMeshesMode = 0; }, 4},
         {"texture loaded", [&] { LoadTexture(60); }, 4},
         {"edit texture", [&] { state.editTextureMode = 1; }, 4},
+        {"edit texture holds still", [] {}, 4},
         {"hover in edit texture", [&] { HoverAt(Shown(21)); }, 1},
         {"edit texture off", [&] { state.editTextureMode = 0; }, 4},
         {"resize", [&] { win.OnSize(0, kClientWidth - 20, kClientHeight); }, 4},
     };
-    // The first frame turns the loaded point colours white, which the second draws anew.
+    // The first frame turns the loaded point colours white, which the second draws anew; having
+    // changed twice running, the views are kept by the third.
+    Frame();
     Frame();
     Frame();
     for (const Case& c : cases) {
