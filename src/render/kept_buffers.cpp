@@ -503,16 +503,7 @@ void KeptBuffers::DrawTextured(CKestruneWindow& engine) const {
 }
 
 void KeptBuffers::DrawPointMarkers() const {
-    if (!built || pointCount == 0) return;
-    glEnable(GL_ALPHA_TEST);
-    glAlphaFunc(GL_GREATER, 0.5f);
-    BindArrays(positions);
-    glEnableClientState(GL_COLOR_ARRAY);
-    gl->BindBuffer(GL_ARRAY_BUFFER, pointColours);
-    glColorPointer(4, GL_UNSIGNED_BYTE, 0, nullptr);
-    glDrawArrays(GL_POINTS, 0, static_cast<GLsizei>(pointCount));
-    UnbindArrays();
-    glDisable(GL_ALPHA_TEST);
+    if (built) DrawMarkers(positions, sizeof(Vec3), 0, pointColours, pointCount);
 }
 
 bool KeptBuffers::SyncDisplay(const CKestruneModel& display) {
@@ -531,30 +522,30 @@ bool KeptBuffers::SyncDisplay(const CKestruneModel& display) {
 }
 
 void KeptBuffers::DrawDisplayPointMarkers() const {
-    if (!HasDisplay()) return;
-    glEnable(GL_ALPHA_TEST);
-    glAlphaFunc(GL_GREATER, 0.5f);
-    glEnableClientState(GL_VERTEX_ARRAY);
-    gl->BindBuffer(GL_ARRAY_BUFFER, displayPoints);
-    glVertexPointer(3, GL_FLOAT, sizeof(MeshPoint),
-                    reinterpret_cast<const void*>(offsetof(MeshPoint, position)));
-    glEnableClientState(GL_COLOR_ARRAY);
-    gl->BindBuffer(GL_ARRAY_BUFFER, pointColours);
-    glColorPointer(4, GL_UNSIGNED_BYTE, 0, nullptr);
-    glDrawArrays(GL_POINTS, 0, static_cast<GLsizei>(pointCount));
-    UnbindArrays();
-    glDisable(GL_ALPHA_TEST);
+    if (HasDisplay())
+        DrawMarkers(displayPoints, sizeof(MeshPoint), offsetof(MeshPoint, position), pointColours,
+                    pointCount);
 }
 
 void KeptBuffers::DrawCentreMarkers() const {
-    if (!built || triangleCount == 0) return;
+    if (built) DrawMarkers(centres, sizeof(Vec3), 0, centreColours, triangleCount);
+}
+
+// Markers at `count` positions read from `buffer`, coloured from `colours`; a colour's alpha 0
+// hides its marker.
+void KeptBuffers::DrawMarkers(unsigned buffer, size_t stride, size_t offset, unsigned colours,
+                              size_t count) const {
+    if (count == 0) return;
     glEnable(GL_ALPHA_TEST);
     glAlphaFunc(GL_GREATER, 0.5f);
-    BindArrays(centres);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    gl->BindBuffer(GL_ARRAY_BUFFER, buffer);
+    glVertexPointer(3, GL_FLOAT, static_cast<GLsizei>(stride),
+                    reinterpret_cast<const void*>(offset));
     glEnableClientState(GL_COLOR_ARRAY);
-    gl->BindBuffer(GL_ARRAY_BUFFER, centreColours);
+    gl->BindBuffer(GL_ARRAY_BUFFER, colours);
     glColorPointer(4, GL_UNSIGNED_BYTE, 0, nullptr);
-    glDrawArrays(GL_POINTS, 0, static_cast<GLsizei>(triangleCount));
+    glDrawArrays(GL_POINTS, 0, static_cast<GLsizei>(count));
     UnbindArrays();
     glDisable(GL_ALPHA_TEST);
 }

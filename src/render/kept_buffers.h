@@ -97,6 +97,8 @@ class KeptBuffers {
                      const std::vector<int32_t>& triangleStates);
     void Upload(unsigned buffer, size_t offset, size_t bytes, const void* data);
     void Replace(unsigned& buffer, unsigned target, size_t bytes, const void* data);
+    void DrawMarkers(unsigned buffer, size_t stride, size_t offset, unsigned colours,
+                     size_t count) const;
     void BindArrays(unsigned positions) const;
     void UnbindArrays() const;
 
