@@ -14,7 +14,9 @@
 #include <string>
 
 #include "bench_models.h"
+#include "formats/format_io.h"
 #include "formats/formats.h"
+#include "model/file_io.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -98,10 +100,72 @@ void BM_ObjImportAssimp(benchmark::State& state) {
 
 void BM_ObjExport(benchmark::State& state) {
     const std::string path = Dir().File("export.obj");
+    const CKestruneModel& model = BigModel();  // made before the clock starts
     for (auto _ : state) {
         std::string error;
-        if (!formats::Write(BigModel(), Textures(), path, error))
+        if (!formats::Write(model, Textures(), path, error)) state.SkipWithError(error.c_str());
+    }
+    state.SetBytesProcessed(state.iterations() * FileSize(path));
+}
+
+// Yardstick: the OBJ writer as it was before uvs were shared, a `vt` line for every corner,
+// with the same buffered writer, the same safe replacement and the same group and material runs.
+void BM_ObjExportPerCornerUv(benchmark::State& state) {
+    const std::string path = Dir().File("export_per_corner.obj");
+    const CKestruneModel& model = BigModel();
+    for (auto _ : state) {
+        std::string error;
+        fileio::Replacement replacement;
+        fileio::OutputFile* file = replacement.Add(path, error);
+        if (file == nullptr) {
             state.SkipWithError(error.c_str());
+            break;
+        }
+        formats::FileWriter obj(*file);
+        obj.Put("# Vexmora 3D\nmtllib export_per_corner.mtl\n");
+        for (const MeshPoint& p : model.points) {
+            obj.Put("v ");
+            obj.PutFloat(p.position.x);
+            obj.Put(' ');
+            obj.PutFloat(p.position.y);
+            obj.Put(' ');
+            obj.PutFloat(p.position.z);
+            obj.Put('\n');
+        }
+        for (const MeshTriangle& t : model.triangles)
+            for (const Vec3& uv : t.uv) {
+                obj.Put("vt ");
+                obj.PutFloat(uv.x);
+                obj.Put(' ');
+                obj.PutFloat(uv.y);
+                obj.Put('\n');
+            }
+        int material = -1, group = 0;
+        long long corner = 0;
+        for (const MeshTriangle& t : model.triangles) {
+            if (t.group != group) {
+                group = t.group;
+                obj.Put("g group_");
+                obj.PutInt(group);
+                obj.Put('\n');
+            }
+            if (t.texture != material) {
+                material = t.texture;
+                obj.Put("usemtl surface_");
+                obj.PutInt(material);
+                obj.Put('\n');
+            }
+            obj.Put('f');
+            for (int k = 0; k < 3; ++k) {
+                obj.Put(' ');
+                obj.PutInt(t.point_index[k] + 1);
+                obj.Put('/');
+                obj.PutInt(++corner);
+            }
+            obj.Put('\n');
+        }
+        obj.Flush();
+        if (!replacement.Commit(error)) state.SkipWithError(error.c_str());
     }
     state.SetBytesProcessed(state.iterations() * FileSize(path));
 }
@@ -195,6 +259,7 @@ class SideBySide : public benchmark::ConsoleReporter {
 BENCHMARK(BM_ObjImport)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ObjImportAssimp)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ObjExport)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ObjExportPerCornerUv)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ObjExportAssimp)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ObjImportWithProgress)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ObjExportWithProgress)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -226,6 +291,11 @@ int main(int argc, char** argv) {
         "  OBJ export   ours %7.0f ms   assimp %7.0f ms   ours is %.1fx faster (target >= 5x)\n",
         s("BM_ObjExport/iterations:3") * 1e3, s("BM_ObjExportAssimp/iterations:1") * 1e3,
         s("BM_ObjExportAssimp/iterations:1") / s("BM_ObjExport/iterations:3"));
+    std::printf(
+        "  OBJ export   shared vt %7.0f ms   a vt per corner (as before sharing) %7.0f ms   "
+        "%.2fx (target <= 1x)\n",
+        s("BM_ObjExport/iterations:3") * 1e3, s("BM_ObjExportPerCornerUv/iterations:3") * 1e3,
+        s("BM_ObjExport/iterations:3") / s("BM_ObjExportPerCornerUv/iterations:3"));
     std::printf(
         "  with a progress listener: OBJ import %7.0f ms (without %7.0f ms), OBJ export %7.0f ms "
         "(without %7.0f ms)\n",

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -15,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -849,8 +851,42 @@ bool WriteObj(const CKestruneModel& model, const std::vector<std::string>& slotN
         obj.Put(mtlName);
         obj.Put("\n");
     }
+    // Each distinct uv is written once and shared by every corner that has it, as other tools
+    // write OBJ; a grid's corners mostly repeat, so this is a third of the lines. The corners are
+    // numbered on a second thread while the point lines and then the uv lines are written, the
+    // uv lines a little behind the numbering: the numbering is cache misses, the lines are number
+    // formatting, and side by side they cost what the lines alone did before uvs were shared.
+    const size_t triangles = model.triangles.size();
+    UvTable uvs(triangles * 3);
+    std::vector<std::uint32_t> vtOfCorner;
+    vtOfCorner.reserve(triangles * 3);
+    AdviseHugePages(vtOfCorner.data(), triangles * 3 * sizeof(std::uint32_t));
+    vtOfCorner.resize(triangles * 3);
+    std::atomic<size_t> numbered{0};  // triangles whose corners have their numbers
+    std::atomic<bool> stop{false};
+    std::jthread numbering([&] {
+        constexpr size_t kAhead = 16;  // triangles; lookups in a loop of their own overlap
+        constexpr size_t kChunk = 4096;
+        for (size_t i = 0; i < triangles && !stop.load(std::memory_order_relaxed); ++i) {
+            if (i + kAhead < triangles)
+                for (const Vec3& uv : model.triangles[i + kAhead].uv) uvs.Prefetch(uv.x, uv.y);
+            const MeshTriangle& t = model.triangles[i];
+            for (int k = 0; k < 3; ++k) {
+                bool added = false;
+                vtOfCorner[i * 3 + static_cast<size_t>(k)] = uvs.Find(t.uv[k].x, t.uv[k].y, added);
+            }
+            if ((i + 1) % kChunk == 0 || i + 1 == triangles) {
+                numbered.store(i + 1, std::memory_order_release);
+                numbered.notify_one();
+            }
+        }
+    });
+    auto quit = [&] {
+        stop = true;
+        return false;
+    };
     for (const MeshPoint& p : model.points) {
-        if (!going()) return false;
+        if (!going()) return quit();
         obj.Put("v ");
         obj.PutFloat(p.position.x);
         obj.Put(' ');
@@ -859,31 +895,17 @@ bool WriteObj(const CKestruneModel& model, const std::vector<std::string>& slotN
         obj.PutFloat(p.position.z);
         obj.Put('\n');
     }
-    // Each distinct uv is written once and shared by every corner that has it, as other tools
-    // write OBJ; a grid's corners mostly repeat, so this is a third of the lines.
-    const size_t corners = model.triangles.size() * 3;
-    UvTable uvs(corners);
-    std::vector<std::uint32_t> vtOfCorner;
-    vtOfCorner.reserve(corners);
-    AdviseHugePages(vtOfCorner.data(), corners * sizeof(std::uint32_t));
-    vtOfCorner.resize(corners);
-    // Numbers first, in a loop of lookups alone, so the table's cache misses overlap; then each
-    // uv is written where it first appears, which is where its number is the next one.
-    constexpr size_t kAhead = 16;  // triangles
-    for (size_t i = 0; i < model.triangles.size(); ++i) {
-        if (i + kAhead < model.triangles.size())
-            for (const Vec3& uv : model.triangles[i + kAhead].uv) uvs.Prefetch(uv.x, uv.y);
-        const MeshTriangle& t = model.triangles[i];
-        for (int k = 0; k < 3; ++k) {
-            bool added = false;
-            vtOfCorner[i * 3 + static_cast<size_t>(k)] = uvs.Find(t.uv[k].x, t.uv[k].y, added);
-        }
-    }
+    // Each uv is written where it first appears, which is where its number is the next one.
     std::uint32_t written = 0;
-    for (size_t i = 0; i < model.triangles.size(); ++i) {
+    size_t ready = 0;
+    for (size_t i = 0; i < triangles; ++i) {
+        while (i >= ready) {
+            ready = numbered.load(std::memory_order_acquire);
+            if (i >= ready) numbered.wait(ready, std::memory_order_acquire);
+        }
         const MeshTriangle& t = model.triangles[i];
         for (int k = 0; k < 3; ++k) {
-            if (!going()) return false;
+            if (!going()) return quit();
             if (vtOfCorner[i * 3 + static_cast<size_t>(k)] != written) continue;
             ++written;
             obj.Put("vt ");

@@ -216,6 +216,35 @@ TEST(ObjWrite, AFailedExportLeavesTheOldFileAndNoTemporaryFiles) {
     EXPECT_NE(error.find("cannot write"), std::string::npos);
 }
 
+// The corners are numbered beside the writing, so a Cancel can come while that runs: at a report
+// in the point lines, the uv lines or the faces, the export stops and leaves the old file alone.
+TEST(ObjWrite, ACancelAtAnyStepLeavesTheOldFileAndNoTemporaryFiles) {
+    CKestruneModel big;
+    for (int i = 0; i < 70000; ++i)
+        big.points.push_back(MeshPoint{Vec3(1, 1, 1), Vec3(float(i), float(i % 7), 0)});
+    for (int i = 0; i < 40000; ++i) {
+        const float u = float(i) / 40000;
+        big.triangles.push_back(
+            Tri(i, i + 1, i + 2, i % 3 - 1, 0, {u, 0, 0}, {u, 1, 0}, {0, u, 0}));
+    }
+    const std::vector<std::string> textures = {"a.png", "b.png"};
+    for (int cancelAt = 1; cancelAt <= 3; ++cancelAt) {  // points, uvs, faces
+        SCOPED_TRACE(cancelAt);
+        TempDir dir;
+        WriteText(dir / "keep.obj", "old");
+        int calls = 0;
+        std::string error;
+        EXPECT_FALSE(formats::Write(big, textures, dir / "keep.obj", error,
+                                    [&](double) { return ++calls < cancelAt; }));
+        EXPECT_EQ(calls, cancelAt);
+        EXPECT_EQ(error, formats::kCancelled);
+        EXPECT_EQ(ReadText(dir / "keep.obj"), "old");
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
+                                std::filesystem::directory_iterator()),
+                  1);
+    }
+}
+
 }  // namespace
 }  // namespace formats_test
 
