@@ -458,6 +458,7 @@ struct KeptKey {
 std::map<KeptKey, double> g_keptSeconds;  // CPU seconds per frame, every thread of the process
 std::map<KeptKey, double> g_keptWall;     // wall-clock seconds per frame
 std::map<int, std::pair<size_t, size_t>> g_keptMemory;  // kept buffers, model
+std::map<int, size_t> g_turnedMemory;  // what the turned copy keeps to turn only moved points
 
 // CPU time of the whole process, the rasteriser's threads included: on a shared machine the
 // wall clock measures the neighbours as much as the frame.
@@ -503,6 +504,7 @@ void BM_Kept(benchmark::State& st, int triangles, Change change, DrawPath path) 
     g_keptWall[{triangles, change, path}] = wall / static_cast<double>(frames);
     if (path == DrawPath::Kept) {
         const CKestruneModel& m = s.workingModel;
+        g_turnedMemory[triangles] = e.win.Frames().TurnedCopyBytes();
         g_keptMemory[triangles] = {e.win.Frames().KeptBufferBytes(s),
                                    m.points.capacity() * sizeof(MeshPoint) +
                                        m.triangles.capacity() * sizeof(MeshTriangle)};
@@ -550,6 +552,11 @@ void PrintKeptSummary() {
             std::printf("%-9d kept buffers %.1f MB, model %.1f MB: %.2fx  (1.5x target %s)\n",
                         triangles, keptBytes / (1024.0 * 1024.0), modelBytes / (1024.0 * 1024.0),
                         ratio, ratio <= 1.5 ? "met" : "NOT met");
+            std::printf(
+                "%-9s and %.1f MB (%.2fx the model) of positions before and after the turn, "
+                "so a drag turns only the moved points again\n",
+                "", g_turnedMemory[triangles] / (1024.0 * 1024.0),
+                static_cast<double>(g_turnedMemory[triangles]) / static_cast<double>(modelBytes));
         }
     }
 }
@@ -629,7 +636,7 @@ int main(int argc, char** argv) {
                 const std::string name = std::string("Kept/") + changeName + "/" + Name(path) +
                                          "/" + std::to_string(triangles);
                 benchmark::RegisterBenchmark(name.c_str(), BM_Kept, triangles, change, path)
-                    ->Iterations(triangles >= 1000000 ? 3 : 6)
+                    ->Iterations(triangles >= 1000000 ? 3 : 20)
                     ->Unit(benchmark::kMillisecond)
                     ->UseRealTime();
             }

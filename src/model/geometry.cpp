@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 
 #include "model/model.h"
@@ -44,7 +45,13 @@ inline Vec3 Centroid(const Vec3& c0, const Vec3& c1, const Vec3& c2) {
 }  // namespace
 
 void CKestruneModel::Update_Centers_And_Normals() {
-    for (MeshTriangle& t : triangles) {
+    Update_Centers_And_Normals(0, triangles.size());
+}
+
+void CKestruneModel::Update_Centers_And_Normals(size_t first, size_t last) {
+    last = std::min(last, triangles.size());
+    for (size_t i = first; i < last; ++i) {
+        MeshTriangle& t = triangles[i];
         const Vec3 p0 = PointAt(points, t.point_index[0]);
         const Vec3 p1 = PointAt(points, t.point_index[1]);
         const Vec3 p2 = PointAt(points, t.point_index[2]);
@@ -84,9 +91,13 @@ void CKestruneModel::Rotate_X(float degrees) {
 void CKestruneModel::Rotate_Z_Then_X(float zDegrees, float xDegrees) {
     // Each point turns on its own, and the centres and normals after the first turn are
     // replaced by the second's.
-    for (MeshPoint& p : points) {
-        TurnPlanar(p.position.x, p.position.y, pivot.x, pivot.y, zDegrees);
-        TurnPlanar(p.position.y, p.position.z, pivot.y, pivot.z, xDegrees);
-    }
+    for (MeshPoint& p : points) p.position = Turned_Z_Then_X(p.position, pivot, zDegrees, xDegrees);
     Update_Centers_And_Normals();
+}
+
+Vec3 CKestruneModel::Turned_Z_Then_X(Vec3 position, const Vec3& pivot, float zDegrees,
+                                     float xDegrees) {
+    TurnPlanar(position.x, position.y, pivot.x, pivot.y, zDegrees);
+    TurnPlanar(position.y, position.z, pivot.y, pivot.z, xDegrees);
+    return position;
 }

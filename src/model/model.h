@@ -71,6 +71,10 @@ public:
     // Rotate_Z(zDegrees) then Rotate_X(xDegrees), with the same results, in one pass over the
     // points and one over the triangles (the turned copy is made this way every frame).
     void Rotate_Z_Then_X(float zDegrees, float xDegrees);
+    // Where Rotate_Z_Then_X puts a point at `position`, about `pivot`: the same bits.
+    static Vec3 Turned_Z_Then_X(Vec3 position, const Vec3& pivot, float zDegrees, float xDegrees);
+    // Update_Centers_And_Normals for triangles [first, last) only.
+    void Update_Centers_And_Normals(size_t first, size_t last);
 
     // Model files (".dat").
     // `progress` hears how far the work has come (0 to 1: the bytes read against the file's

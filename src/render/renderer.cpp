@@ -893,7 +893,7 @@ void Renderer::PaintKept(EditorContext& ctx) {
     const uint64_t source = ComputeLayerInputs(ctx, working).display;
     const bool remade = source != displaySource || ModelDigest(s.displayModel) != displayDigest;
     if (remade) {
-        PrepareDisplayModel(s);
+        turned.Make(s.workingModel, s.displayRotation.y, s.displayRotation.x, s.displayModel);
         displaySource = source;
         displayDigest = ModelDigest(s.displayModel);
     }
@@ -921,7 +921,8 @@ void Renderer::PaintLayered(EditorContext& ctx) {
     const uint64_t displaySource = ComputeLayerInputs(ctx, working).display;
     const bool keepDisplay = kept.displayValid && kept.displaySource == displaySource &&
                              ModelDigest(s.displayModel) == kept.displayDigest;
-    if (!keepDisplay) PrepareDisplayModel(s);
+    if (!keepDisplay)
+        turned.Make(s.workingModel, s.displayRotation.y, s.displayRotation.x, s.displayModel);
     updateHover(s);
     // The pictures' keys read the selection the rectangle has just made (selected triangles
     // are tinted).

@@ -6,6 +6,7 @@
 
 #include "edit/editor_context.h"
 #include "render/kept_buffers.h"
+#include "render/turned_copy.h"
 
 struct FrameLayers;
 
@@ -49,6 +50,8 @@ class Renderer {
     // many times they were built; a replaced document's buffers are freed by the next frame.
     size_t KeptBufferBytes(const EditorState& s) const;
     uint64_t KeptBufferBuilds() const;
+    // Bytes kept to make the turned copy again with only the moved points turned.
+    size_t TurnedCopyBytes() const { return turned.Bytes(); }
     // Where the kept buffers look up GL functions beyond 1.1; a test stands in a GL without
     // buffer objects. Call with the context current.
     void ResolveGlWith(GlProcResolver resolve);
@@ -69,4 +72,6 @@ class Renderer {
     bool buffersReady = false;       // whether that frame could draw from them
     // The turned copy of the last kept frame: what it was made from and its own digest.
     uint64_t displaySource = 0, displayDigest = 0;
+    // Makes the turned copy for the kept and layered frames.
+    TurnedCopy turned;
 };
