@@ -512,6 +512,7 @@ struct LayeredFrame {
     bool redrawAll = false;                   // no kept picture may be used this frame
     std::vector<uint32_t> points, triangles;  // markers whose colour changed since the last frame
     bool white = false;  // every point colour of both models is already colourWhite
+    bool cleared = false;  // ClearViews cleared every view at the start of the frame
 };
 
 // Marker classes now against those the kept pictures show: the changed ones are listed; a
@@ -764,7 +765,7 @@ void DrawViewportLayered(EditorContext& ctx, int index, FrameLayers& layers, Lay
     const ViewRect rect = CanvasRectangle(s, index);
     if (index == TopLeft && s.editTextureMode != 0) {
         // A quad and the selected triangles' texture coordinates: cheap, drawn every time.
-        layoutViewport(s, index);
+        layoutViewport(s, index, !f.cleared);
         ScissorToView(s, index);
         layers.Forget(index);
         DrawEditTextureView(ctx, DrawPath::Batched);
@@ -781,7 +782,7 @@ void DrawViewportLayered(EditorContext& ctx, int index, FrameLayers& layers, Lay
     if (kept) {
         LayoutKeptViewport(s, index);
     } else {
-        layoutViewport(s, index);
+        layoutViewport(s, index, !f.cleared);
     }
     ScissorToView(s, index);
     if (index == BottomRight) glLoadIdentity();
@@ -900,8 +901,9 @@ void Renderer::PaintKept(EditorContext& ctx) {
     updateHover(s);
     KeptBuffers* frameKept = SyncBuffers(s, working);
     if (frameKept && (remade || !frameKept->HasDisplay())) frameKept->SyncDisplay(s.displayModel);
+    const bool cleared = ClearViews(s);
     for (int index = TopLeft; index <= BottomRight; ++index) {
-        layoutViewport(s, index);
+        layoutViewport(s, index, !cleared);
         ScissorToView(s, index);
         DrawViewport(ctx, index, DrawPath::Kept, frameKept);
         glDisable(GL_SCISSOR_TEST);
@@ -939,11 +941,18 @@ void Renderer::PaintLayered(EditorContext& ctx) {
         f.redrawAll = true;
     }
     kept.viewsRedrawn = usable ? 0 : 4;
+    // When no view is copied back, all four are cleared at once.
+    f.cleared = true;
+    for (int index = TopLeft; index <= BottomRight && usable && !f.redrawAll; ++index)
+        if (!(index == TopLeft && s.editTextureMode != 0) &&
+            kept.Has(index, CanvasRectangle(s, index), ViewLayerKey(ctx, f.inputs, index)))
+            f.cleared = false;
+    if (f.cleared) f.cleared = ClearViews(s);
     for (int index = TopLeft; index <= BottomRight; ++index) {
         if (usable) {
             DrawViewportLayered(ctx, index, kept, f, frameKept);
         } else {
-            layoutViewport(s, index);
+            layoutViewport(s, index, !f.cleared);
             ScissorToView(s, index);
             DrawViewport(ctx, index, DrawPath::Kept, frameKept);
         }

@@ -2,6 +2,9 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
+#include <vector>
+
 void SetDefaultViews(EditorState& state) {
     struct Default {
         float rotX, rotY;
@@ -78,7 +81,50 @@ ViewRect CanvasRectangle(const EditorState& state, int index) {
 
 void ClearSurface() { glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT); }
 
-void layoutViewport(EditorState& state, int index) {
+bool ClearViews(const EditorState& state) {
+    GLint samples = 0;
+    glGetIntegerv(GL_SAMPLE_BUFFERS, &samples);
+    if (samples != 0) return false;
+    std::vector<ViewRect> views;
+    for (int index = TopLeft; index <= BottomRight; ++index) {
+        const ViewRect r = CanvasRectangle(state, index);
+        if (r.x1 >= r.x0 && r.y1 >= r.y0) views.push_back(r);
+    }
+    if (views.empty()) return true;
+    ViewRect all = views.front();
+    std::vector<int> xs, ys;
+    for (const ViewRect& r : views) {
+        all = {std::min(all.x0, r.x0), std::min(all.y0, r.y0), std::max(all.x1, r.x1),
+               std::max(all.y1, r.y1)};
+        xs.insert(xs.end(), {r.x0, r.x1});
+        ys.insert(ys.end(), {r.y0, r.y1});
+    }
+    // Over the views' bounding box, which is the whole canvas in every layout the editor makes,
+    // so GL clears it without a scissored quad.
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(all.x0, all.y0, all.x1 - all.x0, all.y1 - all.y0);
+    glClearColor(0.0f, 0.5f, 0.5f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    // Then the cells of the box outside every view (the gaps) back to the dark of ClearSurface.
+    glClearColor(0.0f, 0.0f, 0.0f, 0.5f);
+    std::sort(xs.begin(), xs.end());
+    std::sort(ys.begin(), ys.end());
+    for (size_t i = 0; i + 1 < xs.size(); ++i)
+        for (size_t j = 0; j + 1 < ys.size(); ++j) {
+            const ViewRect cell{xs[i], ys[j], xs[i + 1], ys[j + 1]};
+            if (cell.x1 == cell.x0 || cell.y1 == cell.y0) continue;
+            const bool inView = std::any_of(views.begin(), views.end(), [&](const ViewRect& r) {
+                return cell.x0 >= r.x0 && cell.x1 <= r.x1 && cell.y0 >= r.y0 && cell.y1 <= r.y1;
+            });
+            if (inView) continue;
+            glScissor(cell.x0, cell.y0, cell.x1 - cell.x0, cell.y1 - cell.y0);
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        }
+    glDisable(GL_SCISSOR_TEST);
+    return true;
+}
+
+void layoutViewport(EditorState& state, int index, bool clear) {
     ComputeExtents(state, index);
     const ViewportState& v = state.viewports[index];
     glClearColor(0.0f, 0.5f, 0.5f, 1.0f);
@@ -86,7 +132,7 @@ void layoutViewport(EditorState& state, int index) {
     const int width = r.x1 - r.x0;
     const int height = r.y1 - r.y0;
     // A negative size would be a GL error; such a view covers nothing anyway.
-    if (width >= 0 && height >= 0) {
+    if (clear && width >= 0 && height >= 0) {
         glScissor(r.x0, r.y0, width, height);
         glEnable(GL_SCISSOR_TEST);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);

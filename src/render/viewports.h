@@ -21,8 +21,15 @@ bool DrawingAreaEmpty(const EditorState& state);
 // Clears colour and depth of the whole canvas with the current clear colour; the platform calls
 // it from its resize handler with the GL context current.
 void ClearSurface();
-// Extents, teal clear of the view's rectangle, GL viewport and projection.
-void layoutViewport(EditorState& state, int index);
+// Extents, teal clear of the view's rectangle (unless `clear` is false: ClearViews did it),
+// GL viewport and projection.
+void layoutViewport(EditorState& state, int index, bool clear = true);
+// What layoutViewport's clears of all four views leave, in one clear where the views together
+// cover the canvas: teal in each view's rectangle, depth cleared, the gaps between them dark.
+// Software GL draws a scissored clear as a quad, four of which cost as much as a view's edges.
+// False, with nothing done, on a multisampled canvas, whose gap pixels are left to the views'
+// own clears exactly as before.
+bool ClearViews(const EditorState& state);
 // Pan and zoom of the four views, the drag total and the display rotation back to the defaults.
 void resetViews(EditorState& state, FrameCursor& cursor);
 bool IsVistaOr7(const std::string& osName);
