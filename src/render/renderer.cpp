@@ -299,7 +299,9 @@ void PointMarkers(EditorContext& ctx, CKestruneModel& model, int index, DrawPath
     glEnable(GL_TEXTURE_2D);
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
 
-    // Point colours are scratch: every view leaves both models white.
+    // Point colours are scratch: every view leaves both models white. A frame drawn from the
+    // kept buffers neither reads nor writes them, and whitens them once at its end.
+    if (path == DrawPath::Kept && frameKept) return;
     SetPointColours(s.workingModel, s.colourWhite);
     SetPointColours(s.displayModel, s.colourWhite);
 }
@@ -804,7 +806,7 @@ void DrawViewportLayered(EditorContext& ctx, int index, FrameLayers& layers, Lay
         }
         ModelByMode(ctx, model, index, DrawPath::Kept, mirror, frameKept);
         PointMarkers(ctx, model, index, DrawPath::Kept, mirror, frameKept);
-        f.white = true;
+        MakeColoursWhite(s, f);
         // Copying the picture costs about a third of drawing it. In the middle of a drag it
         // would never be used: the view is kept again once its key holds still for a frame.
         if (changing)
@@ -908,6 +910,10 @@ void Renderer::PaintKept(EditorContext& ctx) {
         DrawViewport(ctx, index, DrawPath::Kept, frameKept);
         glDisable(GL_SCISSOR_TEST);
     }
+    if (frameKept) {
+        SetPointColours(s.workingModel, s.colourWhite);
+        SetPointColours(s.displayModel, s.colourWhite);
+    }
 }
 
 void Renderer::PaintLayered(EditorContext& ctx) {
@@ -958,6 +964,7 @@ void Renderer::PaintLayered(EditorContext& ctx) {
         }
         glDisable(GL_SCISSOR_TEST);
     }
+    if (frameKept) MakeColoursWhite(s, f);
     if (usable) kept.End();
     if (!keepDisplay) {
         kept.displaySource = f.inputs.display;
