@@ -7,6 +7,7 @@
 
 #include <assimp/Exporter.hpp>
 #include <assimp/Importer.hpp>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -110,64 +111,97 @@ void BM_ObjExport(benchmark::State& state) {
 
 // Yardstick: the OBJ writer as it was before uvs were shared, a `vt` line for every corner,
 // with the same buffered writer, the same safe replacement and the same group and material runs.
-void BM_ObjExportPerCornerUv(benchmark::State& state) {
-    const std::string path = Dir().File("export_per_corner.obj");
-    const CKestruneModel& model = BigModel();
-    for (auto _ : state) {
-        std::string error;
-        fileio::Replacement replacement;
-        fileio::OutputFile* file = replacement.Add(path, error);
-        if (file == nullptr) {
-            state.SkipWithError(error.c_str());
-            break;
-        }
-        formats::FileWriter obj(*file);
-        obj.Put("# Vexmora 3D\nmtllib export_per_corner.mtl\n");
-        for (const MeshPoint& p : model.points) {
-            obj.Put("v ");
-            obj.PutFloat(p.position.x);
-            obj.Put(' ');
-            obj.PutFloat(p.position.y);
-            obj.Put(' ');
-            obj.PutFloat(p.position.z);
-            obj.Put('\n');
-        }
-        for (const MeshTriangle& t : model.triangles)
-            for (const Vec3& uv : t.uv) {
-                obj.Put("vt ");
-                obj.PutFloat(uv.x);
-                obj.Put(' ');
-                obj.PutFloat(uv.y);
-                obj.Put('\n');
-            }
-        int material = -1, group = 0;
-        long long corner = 0;
-        for (const MeshTriangle& t : model.triangles) {
-            if (t.group != group) {
-                group = t.group;
-                obj.Put("g group_");
-                obj.PutInt(group);
-                obj.Put('\n');
-            }
-            if (t.texture != material) {
-                material = t.texture;
-                obj.Put("usemtl surface_");
-                obj.PutInt(material);
-                obj.Put('\n');
-            }
-            obj.Put('f');
-            for (int k = 0; k < 3; ++k) {
-                obj.Put(' ');
-                obj.PutInt(t.point_index[k] + 1);
-                obj.Put('/');
-                obj.PutInt(++corner);
-            }
-            obj.Put('\n');
-        }
-        obj.Flush();
-        if (!replacement.Commit(error)) state.SkipWithError(error.c_str());
+// As the writer did it then: the same check, the MTL first, the OBJ last, both replaced together.
+bool WritePerCornerUv(const CKestruneModel& model, const std::string& path, std::string& error) {
+    if (!formats::CheckFinite(model, true, error)) return false;
+    fileio::Replacement replacement;
+    fileio::OutputFile* mtlFile = replacement.Add(Dir().File("export_per_corner.mtl"), error);
+    if (mtlFile == nullptr) return false;
+    formats::FileWriter mtl(*mtlFile);
+    mtl.Put("# Vexmora 3D\n");
+    for (const std::string& texture : Textures()) {
+        mtl.Put("\nnewmtl ");
+        mtl.Put(std::string_view(texture).substr(texture.rfind('/') + 1));
+        mtl.Put("\nKd 1 1 1\nmap_Kd ");
+        mtl.Put(texture);
+        mtl.Put("\n");
     }
-    state.SetBytesProcessed(state.iterations() * FileSize(path));
+    mtl.Put("\nnewmtl untextured\nKd 1 1 1\n");
+    mtl.Flush();
+    fileio::OutputFile* file = replacement.Add(path, error);
+    if (file == nullptr) return false;
+    formats::FileWriter obj(*file);
+    obj.Put("# Vexmora 3D\nmtllib export_per_corner.mtl\n");
+    for (const MeshPoint& p : model.points) {
+        obj.Put("v ");
+        obj.PutFloat(p.position.x);
+        obj.Put(' ');
+        obj.PutFloat(p.position.y);
+        obj.Put(' ');
+        obj.PutFloat(p.position.z);
+        obj.Put('\n');
+    }
+    for (const MeshTriangle& t : model.triangles)
+        for (const Vec3& uv : t.uv) {
+            obj.Put("vt ");
+            obj.PutFloat(uv.x);
+            obj.Put(' ');
+            obj.PutFloat(uv.y);
+            obj.Put('\n');
+        }
+    int material = -1, group = 0;
+    long long corner = 0;
+    for (const MeshTriangle& t : model.triangles) {
+        if (t.group != group) {
+            group = t.group;
+            obj.Put("g group_");
+            obj.PutInt(group);
+            obj.Put('\n');
+        }
+        if (t.texture != material) {
+            material = t.texture;
+            obj.Put("usemtl surface_");
+            obj.PutInt(material);
+            obj.Put('\n');
+        }
+        obj.Put('f');
+        for (int k = 0; k < 3; ++k) {
+            obj.Put(' ');
+            obj.PutInt(t.point_index[k] + 1);
+            obj.Put('/');
+            obj.PutInt(++corner);
+        }
+        obj.Put('\n');
+    }
+    obj.Flush();
+    return replacement.Commit(error);
+}
+
+// Our OBJ export and the yardstick in turns, each round in the other order, so that neither
+// gains from what ran just before it (the heap, the page cache); the counters hold each one's
+// mean.
+void BM_ObjExportSharedVsPerCorner(benchmark::State& state) {
+    const CKestruneModel& model = BigModel();
+    const std::string shared = Dir().File("export_shared.obj");
+    const std::string perCorner = Dir().File("export_per_corner.obj");
+    double sharedSeconds = 0, perCornerSeconds = 0;
+    int round = 0;
+    for (auto _ : state) {
+        for (int k = 0; k < 2; ++k) {
+            const bool ours = (k == 0) == (round % 2 == 0);
+            std::string error;
+            const auto start = std::chrono::steady_clock::now();
+            const bool ok = ours ? formats::Write(model, Textures(), shared, error)
+                                 : WritePerCornerUv(model, perCorner, error);
+            const double seconds =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            if (!ok) state.SkipWithError(error.c_str());
+            (ours ? sharedSeconds : perCornerSeconds) += seconds;
+        }
+        ++round;
+    }
+    state.counters["shared_ms"] = sharedSeconds * 1e3 / round;
+    state.counters["per_corner_ms"] = perCornerSeconds * 1e3 / round;
 }
 
 // The same import and export with a listener, as the window and the command line use them.
@@ -259,7 +293,7 @@ class SideBySide : public benchmark::ConsoleReporter {
 BENCHMARK(BM_ObjImport)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ObjImportAssimp)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ObjExport)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_ObjExportPerCornerUv)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ObjExportSharedVsPerCorner)->Unit(benchmark::kMillisecond)->Iterations(4);
 BENCHMARK(BM_ObjExportAssimp)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ObjImportWithProgress)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ObjExportWithProgress)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -291,11 +325,14 @@ int main(int argc, char** argv) {
         "  OBJ export   ours %7.0f ms   assimp %7.0f ms   ours is %.1fx faster (target >= 5x)\n",
         s("BM_ObjExport/iterations:3") * 1e3, s("BM_ObjExportAssimp/iterations:1") * 1e3,
         s("BM_ObjExportAssimp/iterations:1") / s("BM_ObjExport/iterations:3"));
+    const double sharedMs =
+                     reporter.counters["BM_ObjExportSharedVsPerCorner/iterations:4/shared_ms"],
+                 perCornerMs =
+                     reporter.counters["BM_ObjExportSharedVsPerCorner/iterations:4/per_corner_ms"];
     std::printf(
-        "  OBJ export   shared vt %7.0f ms   a vt per corner (as before sharing) %7.0f ms   "
-        "%.2fx (target <= 1x)\n",
-        s("BM_ObjExport/iterations:3") * 1e3, s("BM_ObjExportPerCornerUv/iterations:3") * 1e3,
-        s("BM_ObjExport/iterations:3") / s("BM_ObjExportPerCornerUv/iterations:3"));
+        "  OBJ export in turns: shared vt %7.0f ms   a vt per corner (as before sharing) "
+        "%7.0f ms   %.2fx (target <= 1x)\n",
+        sharedMs, perCornerMs, perCornerMs > 0 ? sharedMs / perCornerMs : 0.0);
     std::printf(
         "  with a progress listener: OBJ import %7.0f ms (without %7.0f ms), OBJ export %7.0f ms "
         "(without %7.0f ms)\n",

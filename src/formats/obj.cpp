@@ -706,11 +706,13 @@ class UvTable {
         for (size_t at = Home(key);; at = (at + 1) & mask_) {
             Slot& slot = slots_[at];
             if (slot.numberPlusOne == 0) {
-                slot = Slot{key, ++count_};
+                slot = Slot{static_cast<std::uint32_t>(key), static_cast<std::uint32_t>(key >> 32),
+                            ++count_};
                 added = true;
                 return count_ - 1;
             }
-            if (slot.key == key) {
+            if (slot.keyLow == static_cast<std::uint32_t>(key) &&
+                slot.keyHigh == static_cast<std::uint32_t>(key >> 32)) {
                 added = false;
                 return slot.numberPlusOne - 1;
             }
@@ -722,8 +724,8 @@ class UvTable {
     void Prefetch(float u, float v) const { __builtin_prefetch(&slots_[Home(Key(u, v))]); }
 
   private:
-    struct Slot {
-        std::uint64_t key;
+    struct Slot {  // 12 bytes: a quarter less memory to fault in than an aligned 64-bit key
+        std::uint32_t keyLow, keyHigh;
         std::uint32_t numberPlusOne;
     };
     struct Free {
