@@ -909,6 +909,7 @@ void Renderer::PaintKept(EditorContext& ctx) {
         ScissorToView(s, index);
         DrawViewport(ctx, index, DrawPath::Kept, frameKept);
         glDisable(GL_SCISSOR_TEST);
+        glFlush();  // as in the layered frame
     }
     if (frameKept) {
         SetPointColours(s.workingModel, s.colourWhite);
@@ -963,6 +964,9 @@ void Renderer::PaintLayered(EditorContext& ctx) {
             DrawViewport(ctx, index, DrawPath::Kept, frameKept);
         }
         glDisable(GL_SCISSOR_TEST);
+        // Each view goes to GL as soon as it is drawn: a software rasteriser then fills it on
+        // its own threads while this one sets up the next view.
+        glFlush();
     }
     if (frameKept) MakeColoursWhite(s, f);
     if (usable) kept.End();
