@@ -175,6 +175,15 @@ LayerInputs ComputeLayerInputs(const EditorContext& ctx, uint64_t workingDigest)
     return inputs;
 }
 
+uint64_t ShapeDigest(uint64_t topology, const CKestruneModel& model) {
+    Digest d;
+    d.Value(topology);
+    d.Value(model.points.size());
+    d.Value(model.triangles.size());
+    d.Vector(model.pivot);
+    return d.Result();
+}
+
 uint64_t ViewLayerKey(const EditorContext& ctx, const LayerInputs& inputs, int index) {
     const ViewportState& v = ctx.state.viewports[index];
     Digest d;

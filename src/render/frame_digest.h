@@ -22,6 +22,10 @@ struct LayerInputs {
     uint64_t display = 0;  // what the bottom-right view's turned copy is made from
 };
 LayerInputs ComputeLayerInputs(const EditorContext& ctx, uint64_t workingDigest);
+// What stands for the working model in a picture's shape key: the kept buffers' topology
+// digest, the point count and the pivot; everything the model's drawing reads but the
+// positions of its points and the triangle centres made from them.
+uint64_t ShapeDigest(uint64_t topology, const CKestruneModel& model);
 // The key of view `index`'s kept picture: equal keys draw the same model and markers at the
 // same places (the marker colours are tracked apart).
 uint64_t ViewLayerKey(const EditorContext& ctx, const LayerInputs& inputs, int index);

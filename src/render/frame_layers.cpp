@@ -162,9 +162,20 @@ bool FrameLayers::Has(int view, const ViewRect& r, uint64_t key) const {
 }
 
 bool FrameLayers::Restore(int view, const ViewRect& r, uint64_t key) {
+    return Has(view, r, key) && RestorePicture(view, r);
+}
+
+bool FrameLayers::Patchable(int view, const ViewRect& r, uint64_t shape, uint64_t syncs,
+                            bool movesKnown) const {
+    const Surface& s = views[view];
+    return supported && s.valid && shape != 0 && s.shape == shape && s.width == r.x1 - r.x0 &&
+           s.height == r.y1 - r.y0 && (s.syncs == syncs || (s.syncs + 1 == syncs && movesKnown));
+}
+
+bool FrameLayers::RestorePicture(int view, const ViewRect& r) {
     Surface& s = views[view];
     const int w = r.x1 - r.x0, h = r.y1 - r.y0;
-    if (!Has(view, r, key)) return false;
+    if (!supported || !s.valid || s.width != w || s.height != h) return false;
     if (!glIsFramebuffer(s.fbo)) {
         s = Surface{};
         return false;
@@ -172,7 +183,15 @@ bool FrameLayers::Restore(int view, const ViewRect& r, uint64_t key) {
     return Blit(s.fbo, static_cast<unsigned>(drawTarget), 0, 0, r.x0, r.y0, w, h);
 }
 
-void FrameLayers::Capture(int view, const ViewRect& r, uint64_t key) {
+void FrameLayers::Rekey(int view, uint64_t key, uint64_t shape, uint64_t syncs) {
+    Surface& s = views[view];
+    s.key = key;
+    s.shape = shape;
+    s.syncs = syncs;
+}
+
+void FrameLayers::Capture(int view, const ViewRect& r, uint64_t key, uint64_t shape,
+                          uint64_t syncs) {
     Surface& s = views[view];
     s.valid = false;
     const int w = r.x1 - r.x0, h = r.y1 - r.y0;
@@ -180,6 +199,8 @@ void FrameLayers::Capture(int view, const ViewRect& r, uint64_t key) {
     // The picture is read from where it was just drawn: the same pixels, nothing rasterised.
     if (!Blit(static_cast<unsigned>(drawTarget), s.fbo, r.x0, r.y0, 0, 0, w, h)) return;
     s.key = key;
+    s.shape = shape;
+    s.syncs = syncs;
     s.valid = true;
 }
 

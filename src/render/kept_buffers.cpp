@@ -72,6 +72,44 @@ void Free(std::vector<T>& v) {
     std::vector<T>().swap(v);
 }
 
+// Each edge of the listed triangles once, as point pairs with the lower point first: ordered by
+// that point, then as first met. A degenerate edge draws nothing and is left out.
+std::vector<uint32_t> UniqueEdges(const CKestruneModel& model,
+                                  const std::vector<uint32_t>& triangles) {
+    const size_t np = model.points.size();
+    std::vector<uint32_t> start(np + 1, 0);
+    auto eachEdge = [&](auto&& f) {
+        for (uint32_t i : triangles) {
+            const int32_t* c = model.triangles[i].point_index;
+            for (int k = 0; k < 3; ++k) {
+                uint32_t a = static_cast<uint32_t>(c[k]), b = static_cast<uint32_t>(c[(k + 1) % 3]);
+                if (a == b) continue;
+                if (a > b) std::swap(a, b);
+                f(a, b);
+            }
+        }
+    };
+    eachEdge([&](uint32_t a, uint32_t) { ++start[a + 1]; });
+    for (size_t p = 0; p < np; ++p) start[p + 1] += start[p];
+    std::vector<uint32_t> other(start[np]);
+    {
+        std::vector<uint32_t> at(start.begin(), start.end() - 1);
+        eachEdge([&](uint32_t a, uint32_t b) { other[at[a]++] = b; });
+    }
+    std::vector<uint32_t> list;
+    for (size_t p = 0; p < np; ++p) {
+        const uint32_t b0 = start[p], b1 = start[p + 1];
+        for (uint32_t j = b0; j < b1; ++j) {
+            bool repeat = false;
+            for (uint32_t i = b0; i < j && !repeat; ++i) repeat = other[i] == other[j];
+            if (repeat) continue;
+            list.push_back(static_cast<uint32_t>(p));
+            list.push_back(other[j]);
+        }
+    }
+    return list;
+}
+
 }  // namespace
 
 KeptBuffers::KeptBuffers(GlProcResolver r) : resolve(r), gl(new Functions) {}
@@ -116,11 +154,12 @@ bool KeptBuffers::Supported() {
 void KeptBuffers::Release() {
     if (supported) {
         for (unsigned* b : {&positions, &uvs, &corners, &edges, &selected, &centres, &pointColours,
-                            &centreColours, &displayPoints})
+                            &centreColours, &displayPoints, &subCorners, &subEdges, &subSelected,
+                            &subPoints, &subCentres})
             if (*b) gl->DeleteBuffers(1, b);
     }
     positions = uvs = corners = edges = selected = centres = pointColours = centreColours = 0;
-    displayPoints = 0;
+    displayPoints = subCorners = subEdges = subSelected = subPoints = subCentres = 0;
     displayCount = 0;
     built = false;
     Forget();
@@ -137,6 +176,10 @@ void KeptBuffers::Forget() {
     Free(triangleClass);
     Free(runs);
     cornerCount = edgeCount = selectedCount = 0;
+    moves = Moves{};
+    restricted = false;
+    Free(subRuns);
+    Free(subCentreList);
 }
 
 size_t KeptBuffers::Bytes() const {
@@ -150,15 +193,17 @@ size_t KeptBuffers::Bytes() const {
     return gpuBytes + displayBytes + sentPositions.capacity() * sizeof(Vec3) +
            extraPoint.capacity() * sizeof(uint32_t) + cornerVertex.capacity() * sizeof(uint32_t) +
            sentCentres.capacity() * sizeof(Vec3) + pointClass.capacity() +
-           triangleClass.capacity() + runs.capacity() * sizeof(Run);
+           triangleClass.capacity() + runs.capacity() * sizeof(Run) +
+           (moves.was.capacity() + moves.centresWere.capacity()) * sizeof(Vec3);
 }
 
-void KeptBuffers::Replace(unsigned& buffer, unsigned target, size_t bytes, const void* data) {
+void KeptBuffers::Replace(unsigned& buffer, unsigned target, size_t bytes, const void* data,
+                          bool counted) {
     if (!buffer) gl->GenBuffers(1, &buffer);
     gl->BindBuffer(target, buffer);
     gl->BufferData(target, static_cast<GLsizeiptr>(bytes), data, GL_STATIC_DRAW);
     gl->BindBuffer(target, 0);
-    sentLastSync += bytes;
+    if (counted) sentLastSync += bytes;
 }
 
 void KeptBuffers::Upload(unsigned buffer, size_t offset, size_t bytes, const void* data) {
@@ -174,6 +219,11 @@ bool KeptBuffers::Sync(const CKestruneModel& model, const std::vector<int32_t>& 
                        const std::vector<int32_t>& triangleStates, int32_t checkMeshesMode,
                        int32_t checkedGroup) {
     sentLastSync = 0;
+    ++syncs;
+    moves.known = false;
+    moves.lo = moves.hi = moves.centresLo = moves.centresHi = 0;
+    moves.was.clear();
+    moves.centresWere.clear();
     if (!Supported()) return false;
     if (!CanKeep(model)) {
         Release();
@@ -194,8 +244,8 @@ bool KeptBuffers::Sync(const CKestruneModel& model, const std::vector<int32_t>& 
         Build(model);
         return true;
     }
-    SyncPositions(model);
-    SyncCentres(model);
+    const bool movesFit = SyncPositions(model);
+    const bool centresFit = SyncCentres(model);
     bool hiddenChanged = false, selectionChanged = false;
     {
         // Marker colours, and whether a triangle was hidden or shown (the index lists change)
@@ -223,7 +273,9 @@ bool KeptBuffers::Sync(const CKestruneModel& model, const std::vector<int32_t>& 
         sync(pointClass, pointStates, pointColours, false);
         sync(triangleClass, triangleStates, centreColours, true);
     }
-    if (hiddenChanged || checkMeshesMode != filterMode || checkedGroup != filterGroup) {
+    const bool filterChanged = checkMeshesMode != filterMode || checkedGroup != filterGroup;
+    moves.known = movesFit && centresFit && !hiddenChanged && !selectionChanged && !filterChanged;
+    if (hiddenChanged || filterChanged) {
         filterMode = checkMeshesMode;
         filterGroup = checkedGroup;
         BuildIndices(model);
@@ -323,86 +375,110 @@ void KeptBuffers::BuildSelected(const CKestruneModel& model) {
     Replace(selected, GL_ELEMENT_ARRAY_BUFFER, list.size() * sizeof(uint32_t), list.data());
 }
 
-void KeptBuffers::BuildIndices(const CKestruneModel& model) {
-    const size_t np = model.points.size(), nt = model.triangles.size();
-    std::vector<uint8_t> pass(nt);
-    for (size_t i = 0; i < nt; ++i) pass[i] = Passes(model, i);
-
-    // One run per texture, in the order the textures first appear.
-    runs.clear();
+void KeptBuffers::FillRuns(const CKestruneModel& model, const std::vector<uint32_t>& triangles,
+                           std::vector<Run>& into, std::vector<uint32_t>& list) const {
     std::unordered_map<int32_t, size_t> runOf;
-    for (size_t i = 0; i < nt; ++i) {
-        if (!pass[i]) continue;
-        const int32_t texture = model.triangles[i].texture;
-        auto [it, fresh] = runOf.try_emplace(texture, runs.size());
-        if (fresh) runs.push_back({texture, 0, 0});
-        runs[it->second].count += 3;
+    std::vector<Run> counted(runs.size());
+    for (size_t r = 0; r < runs.size(); ++r) {
+        runOf.emplace(runs[r].texture, r);
+        counted[r] = {runs[r].texture, 0, 0};
     }
+    for (uint32_t i : triangles) counted[runOf.at(model.triangles[i].texture)].count += 3;
     uint32_t first = 0;
-    for (Run& r : runs) {
+    for (Run& r : counted) {
         r.first = first;
         first += r.count;
     }
-    cornerCount = first;
-    std::vector<uint32_t> list(cornerCount);
-    {
-        std::vector<uint32_t> fill(runs.size());
-        for (size_t r = 0; r < runs.size(); ++r) fill[r] = runs[r].first;
-        for (size_t i = 0; i < nt; ++i) {
-            if (!pass[i]) continue;
-            uint32_t& at = fill[runOf[model.triangles[i].texture]];
-            for (int k = 0; k < 3; ++k) list[at++] = cornerVertex[i * 3 + static_cast<size_t>(k)];
-        }
+    list.assign(first, 0);
+    std::vector<uint32_t> fill(counted.size());
+    for (size_t r = 0; r < counted.size(); ++r) fill[r] = counted[r].first;
+    for (uint32_t i : triangles) {
+        uint32_t& at = fill[runOf.at(model.triangles[i].texture)];
+        for (int k = 0; k < 3; ++k) list[at++] = cornerVertex[i * 3 + static_cast<size_t>(k)];
     }
+    into = std::move(counted);
+}
+
+void KeptBuffers::BuildIndices(const CKestruneModel& model) {
+    const size_t nt = model.triangles.size();
+    std::vector<uint32_t> passing;
+    for (size_t i = 0; i < nt; ++i)
+        if (Passes(model, i)) passing.push_back(static_cast<uint32_t>(i));
+
+    // One run per texture, in the order the textures first appear; in each, the triangles in
+    // their own order.
+    runs.clear();
+    {
+        std::unordered_map<int32_t, size_t> runOf;
+        for (uint32_t i : passing)
+            if (runOf.try_emplace(model.triangles[i].texture, runs.size()).second)
+                runs.push_back({model.triangles[i].texture, 0, 0});
+    }
+    std::vector<uint32_t> list;
+    FillRuns(model, passing, runs, list);
+    cornerCount = static_cast<uint32_t>(list.size());
     Replace(corners, GL_ELEMENT_ARRAY_BUFFER, list.size() * sizeof(uint32_t), list.data());
 
-    // Unique edges: each corner pair filed under its lower point, duplicates dropped per point.
-    std::vector<uint32_t> start(np + 1, 0);
-    auto eachEdge = [&](auto&& f) {
-        for (size_t i = 0; i < nt; ++i) {
-            if (!pass[i]) continue;
-            const int32_t* c = model.triangles[i].point_index;
-            for (int k = 0; k < 3; ++k) {
-                uint32_t a = static_cast<uint32_t>(c[k]), b = static_cast<uint32_t>(c[(k + 1) % 3]);
-                if (a == b) continue;  // a degenerate edge draws nothing
-                if (a > b) std::swap(a, b);
-                f(a, b);
-            }
-        }
-    };
-    eachEdge([&](uint32_t a, uint32_t) { ++start[a + 1]; });
-    for (size_t p = 0; p < np; ++p) start[p + 1] += start[p];
-    std::vector<uint32_t> other(start[np]);
-    {
-        std::vector<uint32_t> at(start.begin(), start.end() - 1);
-        eachEdge([&](uint32_t a, uint32_t b) { other[at[a]++] = b; });
-    }
-    list.clear();
-    for (size_t p = 0; p < np; ++p) {
-        const uint32_t b0 = start[p], b1 = start[p + 1];
-        for (uint32_t j = b0; j < b1; ++j) {
-            bool repeat = false;
-            for (uint32_t i = b0; i < j && !repeat; ++i) repeat = other[i] == other[j];
-            if (repeat) continue;
-            list.push_back(static_cast<uint32_t>(p));
-            list.push_back(other[j]);
-        }
-    }
+    list = UniqueEdges(model, passing);
     edgeCount = static_cast<uint32_t>(list.size() / 2);
     Replace(edges, GL_ELEMENT_ARRAY_BUFFER, list.size() * sizeof(uint32_t), list.data());
     BuildSelected(model);
 }
 
-void KeptBuffers::SyncPositions(const CKestruneModel& model) {
+void KeptBuffers::Restrict(const CKestruneModel& model, const std::vector<uint32_t>& triangles,
+                           const std::vector<uint32_t>& points,
+                           const std::vector<uint32_t>& centresShown) {
+    restricted = false;
+    if (!built) return;
+    std::vector<uint32_t> passing;
+    for (uint32_t i : triangles)
+        if (i < triangleCount && Passes(model, i)) passing.push_back(i);
+    std::vector<uint32_t> list;
+    FillRuns(model, passing, subRuns, list);
+    subCornerCount = static_cast<uint32_t>(list.size());
+    Replace(subCorners, GL_ELEMENT_ARRAY_BUFFER, list.size() * sizeof(uint32_t), list.data(),
+            false);
+    list = UniqueEdges(model, passing);
+    subEdgeCount = static_cast<uint32_t>(list.size() / 2);
+    Replace(subEdges, GL_ELEMENT_ARRAY_BUFFER, list.size() * sizeof(uint32_t), list.data(), false);
+    list.clear();
+    for (uint32_t i : passing)
+        if (MarkerClassSelected(triangleClass[i]))
+            for (int k = 0; k < 3; ++k)
+                list.push_back(static_cast<uint32_t>(model.triangles[i].point_index[k]));
+    subSelectedCount = static_cast<uint32_t>(list.size());
+    Replace(subSelected, GL_ELEMENT_ARRAY_BUFFER, list.size() * sizeof(uint32_t), list.data(),
+            false);
+    subPointCount = static_cast<uint32_t>(points.size());
+    Replace(subPoints, GL_ELEMENT_ARRAY_BUFFER, points.size() * sizeof(uint32_t), points.data(),
+            false);
+    subCentreCount = static_cast<uint32_t>(centresShown.size());
+    Replace(subCentres, GL_ELEMENT_ARRAY_BUFFER, centresShown.size() * sizeof(uint32_t),
+            centresShown.data(), false);
+    subCentreList = centresShown;
+    restricted = true;
+}
+
+// A drag of over an eighth of the model is drawn in full: patching the views costs as much.
+inline bool FewMoved(size_t moved, size_t of) { return moved <= std::max<size_t>(of / 8, 64); }
+
+bool KeptBuffers::SyncPositions(const CKestruneModel& model) {
     const size_t np = model.points.size();
     size_t lo = np, hi = 0;
     for (size_t k = 0; k < np; ++k) {
         if (SameBits(model.points[k].position, sentPositions[k])) continue;
-        sentPositions[k] = model.points[k].position;
         lo = std::min(lo, k);
         hi = k + 1;
     }
-    if (lo >= hi) return;
+    if (lo >= hi) return true;
+    const bool fit = FewMoved(hi - lo, np);
+    if (fit) {
+        moves.lo = lo;
+        moves.hi = hi;
+        moves.was.assign(sentPositions.begin() + static_cast<ptrdiff_t>(lo),
+                         sentPositions.begin() + static_cast<ptrdiff_t>(hi));
+    }
+    for (size_t k = lo; k < hi; ++k) sentPositions[k] = model.points[k].position;
     Upload(positions, lo * sizeof(Vec3), (hi - lo) * sizeof(Vec3), &sentPositions[lo]);
 
     // The extra textured vertices of the moved points.
@@ -417,18 +493,28 @@ void KeptBuffers::SyncPositions(const CKestruneModel& model) {
         for (size_t e = elo; e < ehi; ++e) moved[e - elo] = sentPositions[extraPoint[e]];
         Upload(positions, (np + elo) * sizeof(Vec3), moved.size() * sizeof(Vec3), moved.data());
     }
+    return fit;
 }
 
-void KeptBuffers::SyncCentres(const CKestruneModel& model) {
+bool KeptBuffers::SyncCentres(const CKestruneModel& model) {
     const size_t nt = model.triangles.size();
     size_t lo = nt, hi = 0;
     for (size_t i = 0; i < nt; ++i) {
         if (SameBits(model.triangles[i].center, sentCentres[i])) continue;
-        sentCentres[i] = model.triangles[i].center;
         lo = std::min(lo, i);
         hi = i + 1;
     }
-    if (lo < hi) Upload(centres, lo * sizeof(Vec3), (hi - lo) * sizeof(Vec3), &sentCentres[lo]);
+    if (lo >= hi) return true;
+    const bool fit = FewMoved(hi - lo, nt);
+    if (fit) {
+        moves.centresLo = lo;
+        moves.centresHi = hi;
+        moves.centresWere.assign(sentCentres.begin() + static_cast<ptrdiff_t>(lo),
+                                 sentCentres.begin() + static_cast<ptrdiff_t>(hi));
+    }
+    for (size_t i = lo; i < hi; ++i) sentCentres[i] = model.triangles[i].center;
+    Upload(centres, lo * sizeof(Vec3), (hi - lo) * sizeof(Vec3), &sentCentres[lo]);
+    return fit;
 }
 
 void KeptBuffers::BindArrays(unsigned buffer) const {
@@ -447,37 +533,41 @@ void KeptBuffers::UnbindArrays() const {
 }
 
 void KeptBuffers::DrawEdges() const {
-    if (!built || edgeCount == 0) return;
+    const uint32_t count = restricted ? subEdgeCount : edgeCount;
+    if (!built || count == 0) return;
     BindArrays(positions);
-    gl->BindBuffer(GL_ELEMENT_ARRAY_BUFFER, edges);
-    glDrawElements(GL_LINES, static_cast<GLsizei>(edgeCount * 2), GL_UNSIGNED_INT, nullptr);
+    gl->BindBuffer(GL_ELEMENT_ARRAY_BUFFER, restricted ? subEdges : edges);
+    glDrawElements(GL_LINES, static_cast<GLsizei>(count * 2), GL_UNSIGNED_INT, nullptr);
     UnbindArrays();
 }
 
 void KeptBuffers::DrawFaces() const {
-    if (!built || cornerCount == 0) return;
+    const uint32_t count = restricted ? subCornerCount : cornerCount;
+    if (!built || count == 0) return;
     BindArrays(positions);
-    gl->BindBuffer(GL_ELEMENT_ARRAY_BUFFER, corners);
-    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(cornerCount), GL_UNSIGNED_INT, nullptr);
+    gl->BindBuffer(GL_ELEMENT_ARRAY_BUFFER, restricted ? subCorners : corners);
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_INT, nullptr);
     UnbindArrays();
 }
 
 void KeptBuffers::DrawSelected() const {
-    if (!built || selectedCount == 0) return;
+    const uint32_t count = restricted ? subSelectedCount : selectedCount;
+    if (!built || count == 0) return;
     BindArrays(positions);
-    gl->BindBuffer(GL_ELEMENT_ARRAY_BUFFER, selected);
-    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(selectedCount), GL_UNSIGNED_INT, nullptr);
+    gl->BindBuffer(GL_ELEMENT_ARRAY_BUFFER, restricted ? subSelected : selected);
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_INT, nullptr);
     UnbindArrays();
 }
 
 void KeptBuffers::DrawTextured(CKestruneWindow& engine) const {
-    if (!built || cornerCount == 0) return;
+    if (!built || (restricted ? subCornerCount : cornerCount) == 0) return;
     BindArrays(positions);
     gl->BindBuffer(GL_ARRAY_BUFFER, uvs);
     glTexCoordPointer(2, GL_FLOAT, 0, nullptr);
-    gl->BindBuffer(GL_ELEMENT_ARRAY_BUFFER, corners);
+    gl->BindBuffer(GL_ELEMENT_ARRAY_BUFFER, restricted ? subCorners : corners);
     bool stray = false;  // object 0 is bound while the engine names another current texture
-    for (const Run& r : runs) {
+    for (const Run& r : restricted ? subRuns : runs) {
+        if (r.count == 0) continue;
         if (r.texture == -1) {
             glDisable(GL_TEXTURE_2D);
             glDisableClientState(GL_TEXTURE_COORD_ARRAY);
@@ -503,7 +593,8 @@ void KeptBuffers::DrawTextured(CKestruneWindow& engine) const {
 }
 
 void KeptBuffers::DrawPointMarkers() const {
-    if (built) DrawMarkers(positions, sizeof(Vec3), 0, pointColours, pointCount);
+    if (built)
+        DrawMarkers(positions, sizeof(Vec3), 0, pointColours, pointCount, subPoints, subPointCount);
 }
 
 bool KeptBuffers::SyncDisplay(const CKestruneModel& display) {
@@ -524,18 +615,20 @@ bool KeptBuffers::SyncDisplay(const CKestruneModel& display) {
 void KeptBuffers::DrawDisplayPointMarkers() const {
     if (HasDisplay())
         DrawMarkers(displayPoints, sizeof(MeshPoint), offsetof(MeshPoint, position), pointColours,
-                    pointCount);
+                    pointCount, subPoints, subPointCount);
 }
 
 void KeptBuffers::DrawCentreMarkers() const {
-    if (built) DrawMarkers(centres, sizeof(Vec3), 0, centreColours, triangleCount);
+    if (built)
+        DrawMarkers(centres, sizeof(Vec3), 0, centreColours, triangleCount, subCentres,
+                    subCentreCount);
 }
 
-// Markers at `count` positions read from `buffer`, coloured from `colours`; a colour's alpha 0
-// hides its marker.
+// Markers at `count` positions read from `buffer` (or, restricted, at the `subset` indices),
+// coloured from `colours`; a colour's alpha 0 hides its marker.
 void KeptBuffers::DrawMarkers(unsigned buffer, size_t stride, size_t offset, unsigned colours,
-                              size_t count) const {
-    if (count == 0) return;
+                              size_t count, unsigned subset, uint32_t subsetCount) const {
+    if ((restricted ? subsetCount : count) == 0) return;
     glEnable(GL_ALPHA_TEST);
     glAlphaFunc(GL_GREATER, 0.5f);
     glEnableClientState(GL_VERTEX_ARRAY);
@@ -545,7 +638,12 @@ void KeptBuffers::DrawMarkers(unsigned buffer, size_t stride, size_t offset, uns
     glEnableClientState(GL_COLOR_ARRAY);
     gl->BindBuffer(GL_ARRAY_BUFFER, colours);
     glColorPointer(4, GL_UNSIGNED_BYTE, 0, nullptr);
-    glDrawArrays(GL_POINTS, 0, static_cast<GLsizei>(count));
+    if (restricted) {
+        gl->BindBuffer(GL_ELEMENT_ARRAY_BUFFER, subset);
+        glDrawElements(GL_POINTS, static_cast<GLsizei>(subsetCount), GL_UNSIGNED_INT, nullptr);
+    } else {
+        glDrawArrays(GL_POINTS, 0, static_cast<GLsizei>(count));
+    }
     UnbindArrays();
     glDisable(GL_ALPHA_TEST);
 }

@@ -51,7 +51,9 @@ class KeptBuffers {
     void DrawFaces() const;
     // The passing selected triangles filled, in the current colour.
     void DrawSelected() const;
-    bool AnySelected() const { return built && selectedCount > 0; }
+    bool AnySelected() const {
+        return built && (restricted ? subSelectedCount : selectedCount) > 0;
+    }
     // The passing triangles, one run per texture: textured runs bound through the engine's
     // current-texture cache as the vertex-array batches bind them, untextured runs plain.
     void DrawTextured(CKestruneWindow& engine) const;
@@ -67,6 +69,36 @@ class KeptBuffers {
     bool HasDisplay() const { return built && displayValid; }
     // The point markers at the turned copy's points, as DrawPointMarkers draws them.
     void DrawDisplayPointMarkers() const;
+
+    // What the last Sync found when all that changed were point positions (and with them
+    // triangle centres) and marker colours: the moved ranges and what they held before, so a
+    // frame can redraw only where the moved elements were and are now. Not known after any
+    // other change, or when more than an eighth of the points or centres moved: a full frame
+    // then costs about as much.
+    struct Moves {
+        bool known = false;
+        size_t lo = 0, hi = 0;  // points
+        std::vector<Vec3> was;
+        size_t centresLo = 0, centresHi = 0;
+        std::vector<Vec3> centresWere;
+    };
+    const Moves& LastMoves() const { return moves; }
+    // How many times Sync compared the model. A picture drawn at one count shows the model of
+    // that count; the next count differs from it by LastMoves.
+    uint64_t Syncs() const { return syncs; }
+    // Digest of what the vertex layout depends on: corners, uvs, textures, groups, transparency
+    // and the point count.
+    uint64_t Topology() const { return topology; }
+
+    // Limits the edge, face, selected and textured draws to the passing triangles among
+    // `triangles`, and the point and centre markers to `points` and `centres` (each
+    // ascending). What is drawn keeps the order the full lists draw it in, so inside a scissor
+    // box that every other element misses, the pixels are those of the full draws.
+    void Restrict(const CKestruneModel& model, const std::vector<uint32_t>& triangles,
+                  const std::vector<uint32_t>& points, const std::vector<uint32_t>& centres);
+    void Unrestrict() { restricted = false; }
+    bool Restricted() const { return restricted; }
+    const std::vector<uint32_t>& RestrictedCentres() const { return subCentreList; }
 
     // Bytes held in GL buffers and in the copies kept here to compare against.
     size_t Bytes() const;
@@ -91,14 +123,18 @@ class KeptBuffers {
     bool Passes(const CKestruneModel& model, size_t i) const;
     void BuildIndices(const CKestruneModel& model);
     void BuildSelected(const CKestruneModel& model);
-    void SyncPositions(const CKestruneModel& model);
-    void SyncCentres(const CKestruneModel& model);
+    // Each sends the changed range; false when it is too long to note in the Moves.
+    bool SyncPositions(const CKestruneModel& model);
+    bool SyncCentres(const CKestruneModel& model);
     void SyncMarkers(const std::vector<int32_t>& pointStates,
                      const std::vector<int32_t>& triangleStates);
     void Upload(unsigned buffer, size_t offset, size_t bytes, const void* data);
-    void Replace(unsigned& buffer, unsigned target, size_t bytes, const void* data);
-    void DrawMarkers(unsigned buffer, size_t stride, size_t offset, unsigned colours,
-                     size_t count) const;
+    void Replace(unsigned& buffer, unsigned target, size_t bytes, const void* data,
+                 bool counted = true);
+    void DrawMarkers(unsigned buffer, size_t stride, size_t offset, unsigned colours, size_t count,
+                     unsigned subset, uint32_t subsetCount) const;
+    void FillRuns(const CKestruneModel& model, const std::vector<uint32_t>& triangles,
+                  std::vector<Run>& into, std::vector<uint32_t>& list) const;
     void BindArrays(unsigned positions) const;
     void UnbindArrays() const;
 
@@ -133,4 +169,14 @@ class KeptBuffers {
     bool displayValid = false;
     uint64_t builds = 0;
     size_t sentLastSync = 0;
+    Moves moves;
+    uint64_t syncs = 0;
+
+    // The restricted lists (element buffers made for one view of one frame).
+    bool restricted = false;
+    unsigned subCorners = 0, subEdges = 0, subSelected = 0, subPoints = 0, subCentres = 0;
+    std::vector<Run> subRuns;
+    uint32_t subCornerCount = 0, subEdgeCount = 0, subSelectedCount = 0, subPointCount = 0,
+             subCentreCount = 0;
+    std::vector<uint32_t> subCentreList;
 };

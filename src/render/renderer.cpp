@@ -263,7 +263,11 @@ void PointMarkers(EditorContext& ctx, CKestruneModel& model, int index, DrawPath
     KeptBuffers* kept = KeptFor(frameKept, s, model, path);
     if (kept && turned && kept->HasDisplay()) {
         if (points) kept->DrawDisplayPointMarkers();
-        if (triangles) BatchDrawMarkers(model, s.pointState, s.triangleState, false, true, mirrorY);
+        if (triangles && kept->Restricted())
+            BatchDrawMarkerSubset(model, s.pointState, s.triangleState, {},
+                                  kept->RestrictedCentres(), mirrorY);
+        else if (triangles)
+            BatchDrawMarkers(model, s.pointState, s.triangleState, false, true, mirrorY);
     } else if (kept && !turned) {
         // Triangle centres are never mirrored.
         glPushMatrix();
@@ -511,6 +515,13 @@ constexpr int kReach = 4;
 // What the layered frame found out before drawing the views.
 struct LayeredFrame {
     LayerInputs inputs;
+    // The same with the working model's points left out (when drawn from kept buffers): equal
+    // shape keys differ by moved points only. The buffers' sync count, and whether the last
+    // sync's moves are known.
+    LayerInputs shapeInputs;
+    bool shapes = false;
+    uint64_t syncs = 0;
+    bool movesKnown = false;
     bool redrawAll = false;                   // no kept picture may be used this frame
     std::vector<uint32_t> points, triangles;  // markers whose colour changed since the last frame
     bool white = false;  // every point colour of both models is already colourWhite
@@ -736,6 +747,146 @@ bool RecolourMarkers(EditorContext& ctx, const CKestruneModel& model, int index,
     return true;
 }
 
+void ScissorToView(const EditorState& s, int index);
+
+// Redraws, on the picture of a view just copied back, the box where the moved points and their
+// triangles were when it was drawn and are now: cleared, then every triangle, edge and marker
+// that reaches into it drawn from the kept buffers in the order of the full drawing, with the
+// scissor on the box, so its pixels are those a full drawing would give. `moved` is false when
+// the picture already shows the points where they are. False, with nothing drawn, when the box
+// would cover more than half the view: the full drawing is then about as cheap.
+bool PatchView(EditorContext& ctx, CKestruneModel& model, int index, bool mirrorY, bool moved,
+               const ViewRect& rect, KeptBuffers& kept, std::vector<ViewRect>& redrawn) {
+    const EditorState& s = ctx.state;
+    if (!moved) return true;
+    const ViewportState& v = s.viewports[index];
+    const KeptBuffers::Moves& moves = kept.LastMoves();
+    const size_t np = model.points.size(), nt = model.triangles.size();
+    const bool turned = &model == &s.displayModel;
+    const Projector project(rect);
+    const float ySign = mirrorY ? -1.0f : 1.0f;
+    // Lines, faces and markers reach a marker's half-size past their points, with a pixel to
+    // spare for rounding.
+    constexpr int kMargin = kReach + 1;
+
+    auto before = [&](size_t k) {
+        if (k < moves.lo || k >= moves.hi) return model.points[k].position;
+        const Vec3& was = moves.was[k - moves.lo];
+        return turned ? CKestruneModel::Turned_Z_Then_X(was, s.workingModel.pivot,
+                                                        s.displayRotation.y, s.displayRotation.x)
+                      : was;
+    };
+    double x0 = HUGE_VAL, y0 = HUGE_VAL, x1 = -HUGE_VAL, y1 = -HUGE_VAL;
+    bool finite = true;
+    auto add = [&](const Vec3& p, float sign) {
+        double x, y;
+        project(p.x, sign * p.y, p.z, x, y);
+        if (!std::isfinite(x) || !std::isfinite(y)) {
+            finite = false;
+            return;
+        }
+        x0 = std::min(x0, x);
+        y0 = std::min(y0, y);
+        x1 = std::max(x1, x);
+        y1 = std::max(y1, y);
+    };
+    for (size_t k = moves.lo; k < moves.hi && k < np; ++k) {
+        add(before(k), ySign);
+        add(model.points[k].position, ySign);
+    }
+    auto inRange = [np](int32_t c) { return c >= 0 && static_cast<size_t>(c) < np; };
+    for (size_t i = 0; i < nt; ++i) {
+        const int32_t* c = model.triangles[i].point_index;
+        bool touched = false;
+        for (int k = 0; k < 3; ++k)
+            touched |= inRange(c[k]) && static_cast<size_t>(c[k]) >= moves.lo &&
+                       static_cast<size_t>(c[k]) < moves.hi;
+        if (!touched) continue;
+        for (int k = 0; k < 3; ++k)
+            if (inRange(c[k])) {
+                add(before(static_cast<size_t>(c[k])), ySign);
+                add(model.points[static_cast<size_t>(c[k])].position, ySign);
+            }
+    }
+    // The working model's centres as the buffers hold them (never mirrored); the turned copy's
+    // are made from its points, inside the triangles above.
+    if (!turned)
+        for (size_t i = moves.centresLo; i < moves.centresHi && i < nt; ++i) {
+            add(moves.centresWere[i - moves.centresLo], 1.0f);
+            add(model.triangles[i].center, 1.0f);
+        }
+    if (!finite) return false;
+    if (x0 > x1) return true;  // nothing moved in this model
+    ViewRect box{std::max(rect.x0, static_cast<int>(std::floor(x0)) - kMargin),
+                 std::max(rect.y0, static_cast<int>(std::floor(y0)) - kMargin),
+                 std::min(rect.x1, static_cast<int>(std::ceil(x1)) + kMargin + 1),
+                 std::min(rect.y1, static_cast<int>(std::ceil(y1)) + kMargin + 1)};
+    if (box.x0 >= box.x1 || box.y0 >= box.y1) return true;  // moved outside the view
+    const double area = double(box.x1 - box.x0) * double(box.y1 - box.y0);
+    if (area * 2.0 > double(rect.x1 - rect.x0) * double(rect.y1 - rect.y0)) return false;
+
+    // What reaches into the box now: triangles by the bounds of their corners, markers by
+    // their centres.
+    const double rx0 = box.x0 - kMargin, ry0 = box.y0 - kMargin, rx1 = box.x1 + kMargin,
+                 ry1 = box.y1 + kMargin;
+    std::vector<float> xy(np * 2);
+    for (size_t k = 0; k < np; ++k) {
+        const Vec3& p = model.points[k].position;
+        double x, y;
+        project(p.x, ySign * p.y, p.z, x, y);
+        xy[k * 2] = static_cast<float>(x);
+        xy[k * 2 + 1] = static_cast<float>(y);
+    }
+    std::vector<uint32_t> triangles, points, centres;
+    for (size_t i = 0; i < nt; ++i) {
+        const int32_t* c = model.triangles[i].point_index;
+        if (!inRange(c[0]) || !inRange(c[1]) || !inRange(c[2])) continue;
+        float tx0 = HUGE_VALF, ty0 = HUGE_VALF, tx1 = -HUGE_VALF, ty1 = -HUGE_VALF;
+        bool nan = false;
+        for (int k = 0; k < 3; ++k) {
+            const float x = xy[static_cast<size_t>(c[k]) * 2],
+                        y = xy[static_cast<size_t>(c[k]) * 2 + 1];
+            nan |= !std::isfinite(x) || !std::isfinite(y);
+            tx0 = std::min(tx0, x);
+            ty0 = std::min(ty0, y);
+            tx1 = std::max(tx1, x);
+            ty1 = std::max(ty1, y);
+        }
+        if (nan || (tx1 >= rx0 && tx0 <= rx1 && ty1 >= ry0 && ty0 <= ry1))
+            triangles.push_back(static_cast<uint32_t>(i));
+    }
+    const bool pointsShown = v.showPoints == 1 && s.checkMeshesMode == 0;
+    const bool centresShown = v.showTriangles == 1 && s.checkMeshesMode == 0;
+    if (pointsShown)
+        for (size_t k = 0; k < np; ++k) {
+            const float x = xy[k * 2], y = xy[k * 2 + 1];
+            if (!std::isfinite(x) || !std::isfinite(y) ||
+                (x >= rx0 && x <= rx1 && y >= ry0 && y <= ry1))
+                points.push_back(static_cast<uint32_t>(k));
+        }
+    if (centresShown)
+        for (size_t i = 0; i < nt; ++i) {
+            const Vec3& c = model.triangles[i].center;
+            double x, y;
+            project(c.x, c.y, c.z, x, y);
+            if (!std::isfinite(x) || !std::isfinite(y) ||
+                (x >= rx0 && x <= rx1 && y >= ry0 && y <= ry1))
+                centres.push_back(static_cast<uint32_t>(i));
+        }
+
+    glScissor(box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0);
+    glClearColor(0.0f, 0.5f, 0.5f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glClearColor(0.0f, 0.0f, 0.0f, 0.5f);
+    kept.Restrict(s.workingModel, triangles, points, centres);
+    ModelByMode(ctx, model, index, DrawPath::Kept, mirrorY, &kept);
+    PointMarkers(ctx, model, index, DrawPath::Kept, mirrorY, &kept);
+    kept.Unrestrict();
+    ScissorToView(s, index);
+    redrawn.push_back(box);
+    return true;
+}
+
 void MakeColoursWhite(EditorState& s, LayeredFrame& f) {
     if (f.white) return;
     SetPointColours(s.workingModel, s.colourWhite);
@@ -776,12 +927,19 @@ void DrawViewportLayered(EditorContext& ctx, int index, FrameLayers& layers, Lay
         return;
     }
     const uint64_t key = ViewLayerKey(ctx, f.inputs, index);
+    const uint64_t shape = f.shapes ? ViewLayerKey(ctx, f.shapeInputs, index) : 0;
     const bool changed = key != layers.lastKey[index];
     const bool changing = changed && layers.changedLastFrame[index];
+    // A drag: frame after frame the view changes by moved points only.
+    const bool dragging = shape != 0 && shape == layers.lastShape[index];
     layers.lastKey[index] = key;
     layers.changedLastFrame[index] = changed;
+    layers.lastShape[index] = shape;
+    if (!dragging) layers.patchFailed[index] = false;
     const bool kept = !f.redrawAll && layers.Has(index, rect, key);
-    if (kept) {
+    const bool patchable = !kept && !f.redrawAll && frameKept &&
+                           layers.Patchable(index, rect, shape, f.syncs, f.movesKnown);
+    if (kept || patchable) {
         LayoutKeptViewport(s, index);
     } else {
         layoutViewport(s, index, !f.cleared);
@@ -791,14 +949,25 @@ void DrawViewportLayered(EditorContext& ctx, int index, FrameLayers& layers, Lay
     ApplyCamera(v);
     CKestruneModel& model = index == BottomRight ? s.displayModel : s.workingModel;
     const bool mirror = index == BottomLeft;
+    std::vector<ViewRect> redrawn;
     if (kept && layers.Restore(index, rect, key)) {
-        std::vector<ViewRect> redrawn;
         if (RecolourMarkers(ctx, model, index, mirror, f, rect, redrawn))
             layers.Update(index, rect, redrawn);
+        // Same key, same points: the picture stands for this frame's sync count too.
+        layers.Rekey(index, key, shape, f.syncs);
         // The point colours the full drawing of this view would leave behind.
         MakeColoursWhite(s, f);
+    } else if (patchable && layers.RestorePicture(index, rect) &&
+               !(layers.patchFailed[index] =
+                     !PatchView(ctx, model, index, mirror, !layers.DrawnAt(index, f.syncs), rect,
+                                *frameKept, redrawn))) {
+        RecolourMarkers(ctx, model, index, mirror, f, rect, redrawn);
+        layers.Update(index, rect, redrawn);
+        layers.Rekey(index, key, shape, f.syncs);
+        MakeColoursWhite(s, f);
+        ++layers.viewsPatched;
     } else {
-        if (kept) {
+        if (kept || patchable) {
             // The copy failed: the clear layoutViewport would have made, then the full drawing.
             glClearColor(0.0f, 0.5f, 0.5f, 1.0f);
             glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -807,12 +976,14 @@ void DrawViewportLayered(EditorContext& ctx, int index, FrameLayers& layers, Lay
         ModelByMode(ctx, model, index, DrawPath::Kept, mirror, frameKept);
         PointMarkers(ctx, model, index, DrawPath::Kept, mirror, frameKept);
         MakeColoursWhite(s, f);
-        // Copying the picture costs about a third of drawing it. In the middle of a drag it
-        // would never be used: the view is kept again once its key holds still for a frame.
-        if (changing)
+        // Copying the picture costs about a third of drawing it. In the middle of a zoom or a
+        // turn it would never be used: the view is kept again once its key holds still for a
+        // frame. In a drag the next frame patches it, unless its moves are not known or were
+        // too wide to patch.
+        if (changing && !(dragging && f.movesKnown && !layers.patchFailed[index]))
             layers.Forget(index);
         else
-            layers.Capture(index, rect, key);
+            layers.Capture(index, rect, key, shape, f.syncs);
         ++layers.viewsRedrawn;
     }
     if (index == BottomRight && s.rectSelecting == 1) DrawSelectionRectangle(s);
@@ -939,6 +1110,12 @@ void Renderer::PaintLayered(EditorContext& ctx) {
     KeptBuffers* frameKept = SyncBuffers(s, working);
     if (frameKept && (!keepDisplay || !frameKept->HasDisplay()))
         frameKept->SyncDisplay(s.displayModel);
+    if (frameKept) {
+        f.shapeInputs = ComputeLayerInputs(ctx, ShapeDigest(frameKept->Topology(), s.workingModel));
+        f.shapes = true;
+        f.syncs = frameKept->Syncs();
+        f.movesKnown = frameKept->LastMoves().known;
+    }
 
     const bool usable = kept.Begin();
     if (usable) {
@@ -948,12 +1125,17 @@ void Renderer::PaintLayered(EditorContext& ctx) {
         f.redrawAll = true;
     }
     kept.viewsRedrawn = usable ? 0 : 4;
+    kept.viewsPatched = 0;
     // When no view is copied back, all four are cleared at once.
     f.cleared = true;
-    for (int index = TopLeft; index <= BottomRight && usable && !f.redrawAll; ++index)
-        if (!(index == TopLeft && s.editTextureMode != 0) &&
-            kept.Has(index, CanvasRectangle(s, index), ViewLayerKey(ctx, f.inputs, index)))
+    for (int index = TopLeft; index <= BottomRight && usable && !f.redrawAll; ++index) {
+        if (index == TopLeft && s.editTextureMode != 0) continue;
+        const ViewRect rect = CanvasRectangle(s, index);
+        if (kept.Has(index, rect, ViewLayerKey(ctx, f.inputs, index)) ||
+            (frameKept && kept.Patchable(index, rect, ViewLayerKey(ctx, f.shapeInputs, index),
+                                         f.syncs, f.movesKnown)))
             f.cleared = false;
+    }
     if (f.cleared) f.cleared = ClearViews(s);
     for (int index = TopLeft; index <= BottomRight; ++index) {
         if (usable) {
@@ -1013,6 +1195,8 @@ bool Renderer::FrameWouldChange(const EditorContext& ctx) const {
 }
 
 int Renderer::ViewsRedrawnLastFrame() const { return layers ? layers->viewsRedrawn : 4; }
+
+int Renderer::ViewsPatchedLastFrame() const { return layers ? layers->viewsPatched : 0; }
 
 size_t Renderer::KeptLayerBytes() const {
     return layers ? layers->PictureBytes() + layers->ClassBytes() : 0;

@@ -46,6 +46,8 @@ class Renderer {
     // How many of the four views the last layered frame drew in full (the others were copied
     // back from their kept pictures); 4 before the first.
     int ViewsRedrawnLastFrame() const;
+    // How many views the last layered frame copied back and redrew only around moved points.
+    int ViewsPatchedLastFrame() const;
     // Bytes the current document's kept GL buffers hold (0 before its first frame), and how
     // many times they were built; a replaced document's buffers are freed by the next frame.
     size_t KeptBufferBytes(const EditorState& s) const;

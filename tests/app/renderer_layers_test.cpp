@@ -173,9 +173,10 @@ class LayeredFrame : public RenderFixture {
     }
 
     // One step: the layered frame on the fixture's canvas, then from the same state the full
-    // frame on the second; every pixel compared, and the models and states the layered frame
-    // leaves must be those the full frame leaves.
-    void Compare(const char* step) {
+    // frame on the second (batched, or the `reference` renderer's frame from its own kept
+    // buffers); every pixel compared, and the models and states the layered frame leaves must
+    // be those the full frame leaves.
+    void Compare(const char* step, Renderer* reference = nullptr) {
         SCOPED_TRACE(step);
         const Snapshot before = Take();
         GLint drawBefore = 0, readBefore = 0, drawAfter = -1, readAfter = -1;
@@ -193,7 +194,10 @@ class LayeredFrame : public RenderFixture {
 
         Put(before);
         second->UseSecond();
-        Frame(DrawPath::Batched);
+        if (reference)
+            reference->Paint(ctx, DrawPath::Kept);
+        else
+            Frame(DrawPath::Batched);
         const std::vector<uint8_t> full = second->Read();
         second->UseFirst();
         EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
@@ -374,6 +378,125 @@ TEST_F(LayeredFrame, OnlyViewsWhosePictureChangedAreRedrawn) {
         c.change();
         Frame();
         EXPECT_EQ(win.Frames().ViewsRedrawnLastFrame(), c.redrawn);
+    }
+}
+
+// A drag of a few points copies the views back and redraws them only around where the points
+// and their triangles were and are: the pixels are those of a full frame from kept buffers, in
+// every mode, with selected, hidden and textured triangles, shared and split uvs, triangle
+// centres shown, the mirrored view and the turned one. Moves too large to patch, other changes
+// and holding still fall back to what they did before.
+TEST_F(LayeredFrame, DragsRedrawOnlyAroundTheMovedPoints) {
+    LoadTexture(0);
+    LoadTexture(90);
+    // An opaque folded grid (the kept buffers draw only opaque models), two points on top of
+    // each other at its middle.
+    constexpr int n = 16;
+    CKestruneModel& m = state.workingModel;
+    for (int y = 0; y <= n; ++y)
+        for (int x = 0; x <= n; ++x) {
+            const float fx = -3.5f + 7.0f * x / n, fy = -3.0f + 6.0f * y / n;
+            AddPoint(fx, fy, 1.2f * std::sin(fx) * std::cos(0.8f * fy));
+        }
+    const int twin =
+        AddPoint(m.points[n * (n + 1) / 2].position.x, m.points[n * (n + 1) / 2].position.y,
+                 m.points[n * (n + 1) / 2].position.z);
+    const int textures[] = {-1, 0, 1};
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x) {
+            const int a = y * (n + 1) + x, b = a + 1, c = a + n + 1, d = c + 1;
+            for (int half = 0; half < 2; ++half) {
+                MeshTriangle t = DefaultTriangle();
+                t.point_index[0] = a;
+                t.point_index[1] = half == 0 ? b : d;
+                t.point_index[2] = half == 0 ? d : c;
+                t.uv[0] = Vec3(0.2f * (x % 3), 0.0f, 0.0f);
+                t.uv[1] = half == 0 ? Vec3(1, 0, 0) : Vec3(1, 1, 0);
+                t.uv[2] = half == 0 ? Vec3(1, 1, 0) : Vec3(0, 1, 0);
+                t.texture = textures[(x / 4 + y / 5) % 3];
+                m.triangles.push_back(t);
+            }
+        }
+    m.triangles.push_back(m.triangles[40]);  // a repeated face: a depth tie
+    state.GrowStates();
+    for (size_t i = 0; i < m.triangles.size(); i += 7) state.triangleState[i] = Selected;
+    for (size_t i = 3; i < m.triangles.size(); i += 11) state.triangleState[i] = Hidden;
+    for (size_t i = 5; i < m.points.size(); i += 13) state.pointState[i] = Selected;
+    m.Update_Centers_And_Normals();
+    state.viewports[TopLeft].renderMode = Texture;
+    state.viewports[TopRight].renderMode = Flat;
+    state.viewports[BottomLeft].renderMode = Wireframe;
+    state.viewports[BottomRight].renderMode = Texture;
+    state.viewports[TopRight].showTriangles = 1;
+    state.viewports[BottomRight].showTriangles = 1;
+    state.displayRotation = Vec3(25.0f, 40.0f, 0.0f);
+
+    Renderer reference;
+    auto move = [&](std::initializer_list<int> points, Vec3 by, bool centres) {
+        for (int k : points) {
+            Vec3& p = m.points[static_cast<size_t>(k)].position;
+            p = Vec3(p.x + by.x, p.y + by.y, p.z + by.z);
+        }
+        if (centres) m.Update_Centers_And_Normals();
+    };
+    struct DragStep {
+        const char* name;
+        std::function<void()> apply;
+        int least, most;  // views patched
+    };
+    const int corner = 0, middle = n * (n + 1) / 2, edge = n;
+    const std::vector<DragStep> steps = {
+        {"first frame", [] {}, 0, 0},
+        {"held still", [] {}, 0, 0},
+        {"a corner point dragged", [&] { move({corner}, Vec3(0.2f, 0.1f, 0.0f), false); }, 4, 4},
+        {"again, centres made anew", [&] { move({corner}, Vec3(0.2f, 0.1f, 0.3f), true); }, 4, 4},
+        {"a point under its twin", [&] { move({middle}, Vec3(0.0f, 0.0f, 0.4f), true); }, 4, 4},
+        {"its twin over it", [&] { move({twin}, Vec3(0.05f, 0.0f, -0.4f), true); }, 4, 4},
+        {"two points and the hover",
+         [&] {
+             move({edge, edge + 1}, Vec3(-0.1f, 0.3f, 0.0f), true);
+             HoverAt(Shown(static_cast<size_t>(edge + n + 1)));
+         },
+         1, 4},
+        {"out of the views", [&] { move({edge}, Vec3(40.0f, 40.0f, 40.0f), false); }, 1, 4},
+        {"back in", [&] { move({edge}, Vec3(-40.0f, -40.0f, -40.0f), false); }, 1, 4},
+        {"held still after the drag", [] {}, 0, 0},
+        // Across most of a view: that view is drawn in full, and not kept while the drag goes on.
+        {"too wide to patch", [&] { move({middle}, Vec3(-3.0f, 3.0f, 3.0f), true); }, 0, 3},
+        {"and again", [&] { move({middle}, Vec3(0.0f, 0.1f, 0.0f), true); }, 0, 3},
+        {"back", [&] { move({middle}, Vec3(3.0f, -3.1f, -3.0f), true); }, 0, 3},
+        {"held still after the wide drag", [] {}, 0, 0},
+        {"a small drag after it", [&] { move({middle}, Vec3(0.0f, 0.1f, 0.0f), true); }, 4, 4},
+        {"a point and the turn",
+         [&] {
+             move({middle}, Vec3(0.1f, 0.0f, 0.0f), false);
+             state.displayRotation.y += 3.0f;
+         },
+         3, 3},
+        {"a point and a face's selection",
+         [&] {
+             move({middle}, Vec3(0.1f, 0.0f, 0.0f), false);
+             state.triangleState[2] = Selected;
+         },
+         0, 0},
+        {"a point hidden", [&] { state.pointState[middle] = Hidden; }, 0, 0},
+        {"a drag in the held views", [&] { move({middle}, Vec3(0.1f, 0.0f, 0.0f), true); }, 4, 4},
+        // The moved range runs from the first point to the last: more than half the model.
+        {"points far apart in the list",
+         [&] {
+             move({corner, static_cast<int>(m.points.size()) - 2}, Vec3(0.1f, 0.0f, 0.0f), false);
+         },
+         0, 0},
+        // Not kept after that: drawn in full once more, then patched.
+        {"one of them again", [&] { move({middle}, Vec3(0.1f, 0.0f, 0.0f), false); }, 0, 0},
+        {"and once more", [&] { move({middle}, Vec3(0.1f, 0.0f, 0.0f), false); }, 4, 4},
+    };
+    for (const DragStep& step : steps) {
+        step.apply();
+        Compare(step.name, &reference);
+        if (HasFatalFailure()) return;
+        EXPECT_GE(win.Frames().ViewsPatchedLastFrame(), step.least) << step.name;
+        EXPECT_LE(win.Frames().ViewsPatchedLastFrame(), step.most) << step.name;
     }
 }
 
