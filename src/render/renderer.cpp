@@ -911,12 +911,52 @@ void LayoutKeptViewport(EditorState& s, int index) {
     glLoadIdentity();
 }
 
-void DrawViewportLayered(EditorContext& ctx, int index, FrameLayers& layers, LayeredFrame& f,
-                         KeptBuffers* frameKept) {
+// What a layered frame does with one view. Pictures are copied back before any view is drawn
+// and kept after all are drawn: a copy waits for the rasteriser to finish what it touches, and
+// in between the views it would stop the rasteriser filling one view while the next is set up.
+struct ViewPlan {
+    ViewRect rect{};
+    uint64_t key = 0, shape = 0;
+    bool editTexture = false;
+    bool kept = false, patchable = false, restored = false;
+    bool changing = false, dragging = false;
+    enum class Keep { Nothing, Rekey, Update, Capture, Forget } keep = Keep::Nothing;
+    std::vector<ViewRect> redrawn;
+};
+
+// Decides how view `index` is drawn this frame and copies its picture back when one is used.
+void PlanView(EditorContext& ctx, int index, FrameLayers& layers, LayeredFrame& f,
+              KeptBuffers* frameKept, ViewPlan& p) {
+    EditorState& s = ctx.state;
+    p.rect = CanvasRectangle(s, index);
+    if (index == TopLeft && s.editTextureMode != 0) {
+        p.editTexture = true;
+        return;
+    }
+    p.key = ViewLayerKey(ctx, f.inputs, index);
+    p.shape = f.shapes ? ViewLayerKey(ctx, f.shapeInputs, index) : 0;
+    const bool changed = p.key != layers.lastKey[index];
+    p.changing = changed && layers.changedLastFrame[index];
+    // A drag: frame after frame the view changes by moved points only.
+    p.dragging = p.shape != 0 && p.shape == layers.lastShape[index];
+    layers.lastKey[index] = p.key;
+    layers.changedLastFrame[index] = changed;
+    layers.lastShape[index] = p.shape;
+    if (!p.dragging) layers.patchFailed[index] = false;
+    p.kept = !f.redrawAll && layers.Has(index, p.rect, p.key);
+    p.patchable = !p.kept && !f.redrawAll && frameKept &&
+                  layers.Patchable(index, p.rect, p.shape, f.syncs, f.movesKnown);
+    if (p.kept) p.restored = layers.Restore(index, p.rect, p.key);
+    if (p.patchable) p.restored = layers.RestorePicture(index, p.rect);
+}
+
+// Draws view `index` as planned: markers recoloured on the picture copied back, the picture
+// patched where points moved, or the view drawn in full.
+void DrawPlannedView(EditorContext& ctx, int index, FrameLayers& layers, LayeredFrame& f,
+                     KeptBuffers* frameKept, ViewPlan& p) {
     EditorState& s = ctx.state;
     const ViewportState& v = s.viewports[index];
-    const ViewRect rect = CanvasRectangle(s, index);
-    if (index == TopLeft && s.editTextureMode != 0) {
+    if (p.editTexture) {
         // A quad and the selected triangles' texture coordinates: cheap, drawn every time.
         layoutViewport(s, index, !f.cleared);
         ScissorToView(s, index);
@@ -926,20 +966,7 @@ void DrawViewportLayered(EditorContext& ctx, int index, FrameLayers& layers, Lay
         ++layers.viewsRedrawn;
         return;
     }
-    const uint64_t key = ViewLayerKey(ctx, f.inputs, index);
-    const uint64_t shape = f.shapes ? ViewLayerKey(ctx, f.shapeInputs, index) : 0;
-    const bool changed = key != layers.lastKey[index];
-    const bool changing = changed && layers.changedLastFrame[index];
-    // A drag: frame after frame the view changes by moved points only.
-    const bool dragging = shape != 0 && shape == layers.lastShape[index];
-    layers.lastKey[index] = key;
-    layers.changedLastFrame[index] = changed;
-    layers.lastShape[index] = shape;
-    if (!dragging) layers.patchFailed[index] = false;
-    const bool kept = !f.redrawAll && layers.Has(index, rect, key);
-    const bool patchable = !kept && !f.redrawAll && frameKept &&
-                           layers.Patchable(index, rect, shape, f.syncs, f.movesKnown);
-    if (kept || patchable) {
+    if (p.kept || p.patchable) {
         LayoutKeptViewport(s, index);
     } else {
         layoutViewport(s, index, !f.cleared);
@@ -949,43 +976,71 @@ void DrawViewportLayered(EditorContext& ctx, int index, FrameLayers& layers, Lay
     ApplyCamera(v);
     CKestruneModel& model = index == BottomRight ? s.displayModel : s.workingModel;
     const bool mirror = index == BottomLeft;
-    std::vector<ViewRect> redrawn;
-    if (kept && layers.Restore(index, rect, key)) {
-        if (RecolourMarkers(ctx, model, index, mirror, f, rect, redrawn))
-            layers.Update(index, rect, redrawn);
+    if (p.kept && p.restored) {
         // Same key, same points: the picture stands for this frame's sync count too.
-        layers.Rekey(index, key, shape, f.syncs);
+        p.keep = RecolourMarkers(ctx, model, index, mirror, f, p.rect, p.redrawn)
+                     ? ViewPlan::Keep::Update
+                     : ViewPlan::Keep::Rekey;
         // The point colours the full drawing of this view would leave behind.
         MakeColoursWhite(s, f);
-    } else if (patchable && layers.RestorePicture(index, rect) &&
-               !(layers.patchFailed[index] =
-                     !PatchView(ctx, model, index, mirror, !layers.DrawnAt(index, f.syncs), rect,
-                                *frameKept, redrawn))) {
-        RecolourMarkers(ctx, model, index, mirror, f, rect, redrawn);
-        layers.Update(index, rect, redrawn);
-        layers.Rekey(index, key, shape, f.syncs);
-        MakeColoursWhite(s, f);
-        ++layers.viewsPatched;
-    } else {
-        if (kept || patchable) {
-            // The copy failed: the clear layoutViewport would have made, then the full drawing.
-            glClearColor(0.0f, 0.5f, 0.5f, 1.0f);
-            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-            glClearColor(0.0f, 0.0f, 0.0f, 0.5f);
-        }
-        ModelByMode(ctx, model, index, DrawPath::Kept, mirror, frameKept);
-        PointMarkers(ctx, model, index, DrawPath::Kept, mirror, frameKept);
-        MakeColoursWhite(s, f);
-        // Copying the picture costs about a third of drawing it. In the middle of a zoom or a
-        // turn it would never be used: the view is kept again once its key holds still for a
-        // frame. In a drag the next frame patches it, unless its moves are not known or were
-        // too wide to patch.
-        if (changing && !(dragging && f.movesKnown && !layers.patchFailed[index]))
-            layers.Forget(index);
-        else
-            layers.Capture(index, rect, key, shape, f.syncs);
-        ++layers.viewsRedrawn;
+        return;
     }
+    if (p.patchable && p.restored) {
+        layers.patchFailed[index] =
+            !PatchView(ctx, model, index, mirror, !layers.DrawnAt(index, f.syncs), p.rect,
+                       *frameKept, p.redrawn);
+        if (!layers.patchFailed[index]) {
+            RecolourMarkers(ctx, model, index, mirror, f, p.rect, p.redrawn);
+            p.keep = ViewPlan::Keep::Update;
+            MakeColoursWhite(s, f);
+            ++layers.viewsPatched;
+            return;
+        }
+    }
+    if (p.kept || p.patchable) {
+        // No picture after all: the clear layoutViewport would have made, then the full drawing.
+        glClearColor(0.0f, 0.5f, 0.5f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glClearColor(0.0f, 0.0f, 0.0f, 0.5f);
+    }
+    ModelByMode(ctx, model, index, DrawPath::Kept, mirror, frameKept);
+    PointMarkers(ctx, model, index, DrawPath::Kept, mirror, frameKept);
+    MakeColoursWhite(s, f);
+    // Copying the picture costs about a third of drawing it. In the middle of a zoom or a turn
+    // it would never be used: the view is kept again once its key holds still for a frame. In a
+    // drag the next frame patches it, unless its moves are not known or were too wide to patch.
+    p.keep = p.changing && !(p.dragging && f.movesKnown && !layers.patchFailed[index])
+                 ? ViewPlan::Keep::Forget
+                 : ViewPlan::Keep::Capture;
+    ++layers.viewsRedrawn;
+}
+
+// Keeps what the view shows now, as planned, once every view is drawn.
+void KeepView(int index, FrameLayers& layers, const LayeredFrame& f, const ViewPlan& p) {
+    switch (p.keep) {
+        case ViewPlan::Keep::Nothing:
+            return;
+        case ViewPlan::Keep::Forget:
+            layers.Forget(index);
+            return;
+        case ViewPlan::Keep::Capture:
+            layers.Capture(index, p.rect, p.key, p.shape, f.syncs);
+            return;
+        case ViewPlan::Keep::Update:
+            layers.Update(index, p.rect, p.redrawn);
+            break;
+        case ViewPlan::Keep::Rekey:
+            break;
+    }
+    layers.Rekey(index, p.key, p.shape, f.syncs);
+}
+
+// What is drawn over a view's picture and never kept in it: the selection rectangle and the
+// axis letters.
+void DrawOverlays(EditorState& s, int index) {
+    LayoutKeptViewport(s, index);
+    ScissorToView(s, index);
+    ApplyCamera(s.viewports[index]);
     if (index == BottomRight && s.rectSelecting == 1) DrawSelectionRectangle(s);
     DrawAxisLabels(s, index);
 }
@@ -1137,9 +1192,13 @@ void Renderer::PaintLayered(EditorContext& ctx) {
             f.cleared = false;
     }
     if (f.cleared) f.cleared = ClearViews(s);
+    ViewPlan plans[4];
+    if (usable)
+        for (int index = TopLeft; index <= BottomRight; ++index)
+            PlanView(ctx, index, kept, f, frameKept, plans[index]);
     for (int index = TopLeft; index <= BottomRight; ++index) {
         if (usable) {
-            DrawViewportLayered(ctx, index, kept, f, frameKept);
+            DrawPlannedView(ctx, index, kept, f, frameKept, plans[index]);
         } else {
             layoutViewport(s, index, !f.cleared);
             ScissorToView(s, index);
@@ -1149,6 +1208,14 @@ void Renderer::PaintLayered(EditorContext& ctx) {
         // Each view goes to GL as soon as it is drawn: a software rasteriser then fills it on
         // its own threads while this one sets up the next view.
         glFlush();
+    }
+    if (usable) {
+        for (int index = TopLeft; index <= BottomRight; ++index)
+            KeepView(index, kept, f, plans[index]);
+        for (int index = TopLeft; index <= BottomRight; ++index) {
+            if (!plans[index].editTexture) DrawOverlays(s, index);
+            glDisable(GL_SCISSOR_TEST);
+        }
     }
     if (frameKept) MakeColoursWhite(s, f);
     if (usable) kept.End();
