@@ -7,12 +7,13 @@
 // Layered drawing, side by side with the full frame (the batched path, every view drawn from
 // scratch) in the same states: a hover step that changes one point's highlight, a step of a
 // rectangle drag that selects nothing new, a turn of the model (only the bottom-right view
-// changes), and a frame after an edit of the model, which redraws every view's kept picture. The
-// memory the kept pictures take is printed too.
+// changes), and a frame after an edit that moves one point, which redraws every view's kept
+// picture around it. The memory the kept pictures take is printed too.
 //
 // Kept buffers, side by side in one run: the first version's frame (per triangle), today's full
 // frame (every view from vertex-array batches), the same frame drawn from the kept GL buffers and
-// the editor's layered frame, after no change, after a drag of 1% and of 50% of the points, and
+// the editor's layered frame (which redraws a view only around the points a small drag moved),
+// after no change, after a drag of 1% and of 50% of the points, and
 // after a turn of the bottom-right view; with the bytes the kept buffers hold against the
 // model's own, and whether the targets are met. `--benchmark_filter=Kept/` runs these alone.
 //
@@ -516,9 +517,10 @@ void PrintKeptSummary() {
     std::printf(
         "\nFrames of the four views at %dx%d, CPU ms per frame (all threads), and under each row\n"
         "the wall-clock ms of the same frames. kept: every view drawn from the kept buffers;\n"
-        "layered: the editor's own frame (kept buffers, and kept pictures of views that did not\n"
-        "change). Target: the editor's frame at least 2x faster than today's (batched) full\n"
-        "frame; kept buffers at most 1.5x the model's own memory.\n",
+        "layered: the editor's own frame (kept buffers, kept pictures of views that did not\n"
+        "change, and pictures redrawn only around points a small drag moved). Target: the\n"
+        "editor's frame at least 2x faster than today's (batched) full frame; kept buffers at\n"
+        "most 1.5x the model's own memory.\n",
         kWidth, kHeight);
     std::printf("%-9s %-9s %13s %13s %9s %9s %12s %14s %12s  %s\n", "triangles", "frame",
                 "per-triangle", "today", "kept", "layered", "kept/today", "layered/today",
