@@ -459,26 +459,45 @@ void KeptBuffers::Restrict(const CKestruneModel& model, const std::vector<uint32
     restricted = true;
 }
 
-// A drag of over an eighth of the model is drawn in full: patching the views costs as much.
-inline bool FewMoved(size_t moved, size_t of) { return moved <= std::max<size_t>(of / 8, 64); }
+namespace {
 
-bool KeptBuffers::SyncPositions(const CKestruneModel& model) {
-    const size_t np = model.points.size();
-    size_t lo = np, hi = 0;
-    for (size_t k = 0; k < np; ++k) {
-        if (SameBits(model.points[k].position, sentPositions[k])) continue;
+// Brings `sent` up to date with `now` over the range [lo, hi) that changed (empty: lo == hi).
+// Its old values go to `was` unless it is over an eighth of them: a drag that wide is drawn in
+// full, patching the views costs as much (false then).
+template <typename Now>
+bool TakeChanges(std::vector<Vec3>& sent, Now now, size_t& lo, size_t& hi, std::vector<Vec3>& was) {
+    const size_t n = sent.size();
+    lo = n;
+    hi = 0;
+    for (size_t k = 0; k < n; ++k) {
+        if (SameBits(now(k), sent[k])) continue;
         lo = std::min(lo, k);
         hi = k + 1;
     }
+    if (lo >= hi) {
+        lo = hi = 0;
+        return true;
+    }
+    const bool fit = hi - lo <= std::max<size_t>(n / 8, 64);
+    if (fit)
+        was.assign(sent.begin() + static_cast<ptrdiff_t>(lo),
+                   sent.begin() + static_cast<ptrdiff_t>(hi));
+    for (size_t k = lo; k < hi; ++k) sent[k] = now(k);
+    return fit;
+}
+
+}  // namespace
+
+bool KeptBuffers::SyncPositions(const CKestruneModel& model) {
+    const size_t np = model.points.size();
+    size_t lo = 0, hi = 0;
+    const bool fit = TakeChanges(
+        sentPositions, [&](size_t k) { return model.points[k].position; }, lo, hi, moves.was);
     if (lo >= hi) return true;
-    const bool fit = FewMoved(hi - lo, np);
     if (fit) {
         moves.lo = lo;
         moves.hi = hi;
-        moves.was.assign(sentPositions.begin() + static_cast<ptrdiff_t>(lo),
-                         sentPositions.begin() + static_cast<ptrdiff_t>(hi));
     }
-    for (size_t k = lo; k < hi; ++k) sentPositions[k] = model.points[k].position;
     Upload(positions, lo * sizeof(Vec3), (hi - lo) * sizeof(Vec3), &sentPositions[lo]);
 
     // The extra textured vertices of the moved points.
@@ -497,22 +516,15 @@ bool KeptBuffers::SyncPositions(const CKestruneModel& model) {
 }
 
 bool KeptBuffers::SyncCentres(const CKestruneModel& model) {
-    const size_t nt = model.triangles.size();
-    size_t lo = nt, hi = 0;
-    for (size_t i = 0; i < nt; ++i) {
-        if (SameBits(model.triangles[i].center, sentCentres[i])) continue;
-        lo = std::min(lo, i);
-        hi = i + 1;
-    }
+    size_t lo = 0, hi = 0;
+    const bool fit = TakeChanges(
+        sentCentres, [&](size_t i) { return model.triangles[i].center; }, lo, hi,
+        moves.centresWere);
     if (lo >= hi) return true;
-    const bool fit = FewMoved(hi - lo, nt);
     if (fit) {
         moves.centresLo = lo;
         moves.centresHi = hi;
-        moves.centresWere.assign(sentCentres.begin() + static_cast<ptrdiff_t>(lo),
-                                 sentCentres.begin() + static_cast<ptrdiff_t>(hi));
     }
-    for (size_t i = lo; i < hi; ++i) sentCentres[i] = model.triangles[i].center;
     Upload(centres, lo * sizeof(Vec3), (hi - lo) * sizeof(Vec3), &sentCentres[lo]);
     return fit;
 }

@@ -78,33 +78,9 @@ protected:
         state.triangleState.assign(kTriangleStateCapacity, Normal);
         std::mt19937 rng(99);
         std::uniform_int_distribution<int> pick(0, 99);
-        constexpr int n = 24;
-        CKestruneModel& m = state.workingModel;
-        for (int y = 0; y <= n; ++y)
-            for (int x = 0; x <= n; ++x) {
-                const float fx = -3.5f + 7.0f * x / n, fy = -3.0f + 6.0f * y / n;
-                MeshPoint p;
-                p.position = Vec3(fx, fy, 1.5f * std::sin(fx) * std::cos(0.8f * fy));
-                p.color = Vec3(1.0f, 1.0f, 1.0f);
-                m.points.push_back(p);
-            }
         const int textureChoices[] = {-1, 0, 1, 7};
-        for (int y = 0; y < n; ++y)
-            for (int x = 0; x < n; ++x) {
-                const int a = y * (n + 1) + x, b = a + 1, cc = a + n + 1, d = cc + 1;
-                for (int half = 0; half < 2; ++half) {
-                    MeshTriangle t = DefaultTriangle();
-                    t.point_index[0] = a;
-                    t.point_index[1] = half == 0 ? b : d;
-                    t.point_index[2] = half == 0 ? d : cc;
-                    t.uv[0] = Vec3(0.1f * (x % 3), 0.0f, 0.0f);
-                    t.uv[1] = half == 0 ? Vec3(1, 0, 0) : Vec3(1, 1, 0);
-                    t.uv[2] = half == 0 ? Vec3(1, 1, 0) : Vec3(0, 1, 0);
-                    t.texture = textureChoices[(y / 4 + x / 8) % 4];
-                    t.group = (x + y) % 2;
-                    m.triangles.push_back(t);
-                }
-            }
+        AddFoldedGrid(24, [&](int x, int y) { return textureChoices[(y / 4 + x / 8) % 4]; });
+        CKestruneModel& m = state.workingModel;
         m.triangles[1].point_index[2] = static_cast<int>(m.points.size()) + 5;
         state.GrowStates();
         for (size_t i = 0; i < m.points.size(); ++i) {

@@ -7,9 +7,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <QColor>
+#include <QImage>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,9 +21,6 @@
 #include "render/viewports.h"
 #include "support/gl_context.h"
 #include "support/recording_host.h"
-
-#include <QColor>
-#include <QImage>
 
 namespace render_test {
 
@@ -110,6 +110,35 @@ protected:
         state.workingModel.triangles.push_back(t);
         state.GrowStates();
         return state.workingModel.Triangle_Get_Count() - 1;
+    }
+
+    // A folded grid of n x n squares of two triangles each, over x -3.5..3.5 and y -3..3:
+    // shared edges, points whose corners disagree on uv, the texture `textureOf(x, y)` picks,
+    // alternating groups. Its points come first in the model.
+    void AddFoldedGrid(int n, const std::function<int(int, int)>& textureOf) {
+        CKestruneModel& m = state.workingModel;
+        for (int y = 0; y <= n; ++y)
+            for (int x = 0; x <= n; ++x) {
+                const float fx = -3.5f + 7.0f * x / n, fy = -3.0f + 6.0f * y / n;
+                AddPoint(fx, fy, 1.5f * std::sin(fx) * std::cos(0.8f * fy));
+            }
+        for (int y = 0; y < n; ++y)
+            for (int x = 0; x < n; ++x) {
+                const int a = y * (n + 1) + x, b = a + 1, c = a + n + 1, d = c + 1;
+                for (int half = 0; half < 2; ++half) {
+                    MeshTriangle t = DefaultTriangle();
+                    t.point_index[0] = a;
+                    t.point_index[1] = half == 0 ? b : d;
+                    t.point_index[2] = half == 0 ? d : c;
+                    t.uv[0] = Vec3(0.1f * (x % 3), 0.0f, 0.0f);
+                    t.uv[1] = half == 0 ? Vec3(1, 0, 0) : Vec3(1, 1, 0);
+                    t.uv[2] = half == 0 ? Vec3(1, 1, 0) : Vec3(0, 1, 0);
+                    t.texture = textureOf(x, y);
+                    t.group = (x + y) % 2;
+                    m.triangles.push_back(t);
+                }
+            }
+        state.GrowStates();
     }
 
     // Where eye point (ex, ey) of view `index` (after its camera) lands on the canvas.

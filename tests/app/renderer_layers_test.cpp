@@ -392,31 +392,11 @@ TEST_F(LayeredFrame, DragsRedrawOnlyAroundTheMovedPoints) {
     // An opaque folded grid (the kept buffers draw only opaque models), two points on top of
     // each other at its middle.
     constexpr int n = 16;
-    CKestruneModel& m = state.workingModel;
-    for (int y = 0; y <= n; ++y)
-        for (int x = 0; x <= n; ++x) {
-            const float fx = -3.5f + 7.0f * x / n, fy = -3.0f + 6.0f * y / n;
-            AddPoint(fx, fy, 1.2f * std::sin(fx) * std::cos(0.8f * fy));
-        }
-    const int twin =
-        AddPoint(m.points[n * (n + 1) / 2].position.x, m.points[n * (n + 1) / 2].position.y,
-                 m.points[n * (n + 1) / 2].position.z);
     const int textures[] = {-1, 0, 1};
-    for (int y = 0; y < n; ++y)
-        for (int x = 0; x < n; ++x) {
-            const int a = y * (n + 1) + x, b = a + 1, c = a + n + 1, d = c + 1;
-            for (int half = 0; half < 2; ++half) {
-                MeshTriangle t = DefaultTriangle();
-                t.point_index[0] = a;
-                t.point_index[1] = half == 0 ? b : d;
-                t.point_index[2] = half == 0 ? d : c;
-                t.uv[0] = Vec3(0.2f * (x % 3), 0.0f, 0.0f);
-                t.uv[1] = half == 0 ? Vec3(1, 0, 0) : Vec3(1, 1, 0);
-                t.uv[2] = half == 0 ? Vec3(1, 1, 0) : Vec3(0, 1, 0);
-                t.texture = textures[(x / 4 + y / 5) % 3];
-                m.triangles.push_back(t);
-            }
-        }
+    AddFoldedGrid(n, [&](int x, int y) { return textures[(x / 4 + y / 5) % 3]; });
+    CKestruneModel& m = state.workingModel;
+    const Vec3 middlePoint = m.points[n * (n + 1) / 2].position;
+    const int twin = AddPoint(middlePoint.x, middlePoint.y, middlePoint.z);
     m.triangles.push_back(m.triangles[40]);  // a repeated face: a depth tie
     state.GrowStates();
     for (size_t i = 0; i < m.triangles.size(); i += 7) state.triangleState[i] = Selected;
