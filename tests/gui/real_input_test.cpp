@@ -6,7 +6,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QTemporaryDir>
-
+#include <array>
 #include <cmath>
 
 #include "gui_helpers.h"
@@ -100,6 +100,56 @@ TEST_F(RealInput, HoverPressDragAndReleaseMoveTheSelection) {
     EXPECT_EQ(f->state.undo.undoTop, 0);
     EXPECT_EQ(PaneText(1), QStringLiteral("Change : 50.000, 0.000"));
     EXPECT_EQ(f->state.dragging, 0);
+}
+
+// A real drag over a textured grid: the window's frames redraw each view only around the moved
+// point, and what the canvas shows after it is what drawing every view anew shows.
+TEST_F(RealInput, ADragInTheWindowShowsWhatAFullRedrawShows) {
+    EditorState& s = f->state;
+    const int n = 12;
+    for (int y = 0; y <= n; ++y)
+        for (int x = 0; x <= n; ++x)
+            s.workingModel.Point_Add(Vec3(0.25f * (x - n / 2), 0.25f * (y - n / 2),
+                                          0.1f * static_cast<float>((x * y) % 3)),
+                                     false);
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x) {
+            const int a = y * (n + 1) + x;
+            for (const auto& corners :
+                 {std::array{a, a + 1, a + n + 2}, std::array{a, a + n + 2, a + n + 1}}) {
+                MeshTriangle t = DefaultTriangle();
+                for (int k = 0; k < 3; ++k) t.point_index[k] = corners[static_cast<size_t>(k)];
+                t.texture = -1;
+                s.workingModel.triangles.push_back(t);
+            }
+        }
+    s.workingModel.Update_Centers_And_Normals();
+    s.GrowStates();
+    const size_t origin = static_cast<size_t>((n / 2) * (n + 1) + n / 2);
+    s.pointState[origin] = Selected;
+
+    const QPoint c = Centre(TopRight);
+    ASSERT_TRUE(MoveTo(c));
+    Xdo({"mousedown", "1"});
+    ASSERT_TRUE(Until([&] { return f->window.HasCapture(); }));
+    int patched = 0;
+    for (int step = 1; step <= 8; ++step) {
+        ASSERT_TRUE(MoveTo(c + QPoint(3 * step, step)));
+        ASSERT_TRUE(f->WaitTicks(2));
+        patched += f->window.Editor().Frames().ViewsPatchedLastFrame();
+    }
+    EXPECT_GT(patched, 0);
+    // Still held: the picture the drag's frames left, then every view drawn anew (Check Meshes
+    // on and off) from the same state.
+    const QImage shown = f->window.Canvas()->grabFramebuffer();
+    s.checkMeshesMode = 1;
+    f->window.Canvas()->grabFramebuffer();
+    s.checkMeshesMode = 0;
+    const QImage anew = f->window.Canvas()->grabFramebuffer();
+    EXPECT_EQ(f->window.Editor().Frames().ViewsRedrawnLastFrame(), 4);
+    Xdo({"mouseup", "1"});
+    ASSERT_TRUE(Until([&] { return !f->window.HasCapture(); }));
+    EXPECT_TRUE(shown == anew);
 }
 
 TEST_F(RealInput, CtrlHeldForLongerThanTheCountdownKeepsRotating) {
