@@ -40,6 +40,10 @@ QDialog* MakeReferenceDialog(QWidget* parent, const std::string& title, const st
     }
     table->resizeColumnToContents(0);
     table->horizontalHeader()->setStretchLastSection(true);
+    // Wrapped descriptions take the height of the width they get once the dialog is laid out
+    // (and again whenever it is resized), not of the column's width before that.
+    QObject::connect(table->horizontalHeader(), &QHeaderView::sectionResized, table,
+                     [table] { table->resizeRowsToContents(); });
     table->resizeRowsToContents();
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, dialog);

@@ -26,20 +26,27 @@ TEST(FindingYourWay, KeysAndMouseListsEveryAccelerator) {
     Frame f;
     QStringList keys, what;
     bool scrolls = false;
+    std::vector<int> shownHeights, fittingHeights;
     WhenModal<QDialog>([&](QDialog* d) {
         auto* table = d ? d->findChild<QTableWidget*>(QStringLiteral("referenceTable")) : nullptr;
         if (table) {
             for (int r = 0; r < table->rowCount(); ++r) {
                 keys << (table->item(r, 0) ? table->item(r, 0)->text() : QString());
                 what << (table->item(r, 1) ? table->item(r, 1)->text() : QString());
+                shownHeights.push_back(table->rowHeight(r));
             }
             scrolls = table->verticalScrollBar()->maximum() > 0 || table->rowCount() < 20;
+            // Each row as high as its text wrapped at the width the dialog gives it.
+            table->resizeRowsToContents();
+            for (int r = 0; r < table->rowCount(); ++r)
+                fittingHeights.push_back(table->rowHeight(r));
         }
         if (d) d->reject();
     });
     f.window.CommandAction(res::ID_HELP_KEYS)->trigger();
     ASSERT_FALSE(keys.isEmpty()) << "no reference table was shown";
     EXPECT_TRUE(scrolls);
+    EXPECT_EQ(shownHeights, fittingHeights);
     for (const res::Accelerator& a : res::Accelerators()) {
         const QString key = QString::fromStdString(res::KeyText(a));
         const int row = keys.indexOf(key);
