@@ -129,6 +129,9 @@ bool CheckFinite(const CKestruneModel& model, bool withUv, std::string& error);
 // byte turned into '_'. A file name may be any bytes; this is only for show.
 std::string PrintableName(const std::string& bytes);
 
+// A URI's %XX escapes turned back into their bytes; a '%' not followed by two hex digits stays.
+std::string PercentDecode(const std::string& s);
+
 // The import warning for materials that have a colour but no texture: the editor shows textures
 // only, so their triangles come in white. Names them, at most a handful.
 std::string ColourOnlyWarning(const std::vector<std::string>& materials);

@@ -88,20 +88,6 @@ bool ReadContainer(const std::string& path, std::string& json, BinChunk& bin, st
     return true;
 }
 
-std::string PercentDecoded(const std::string& s) {
-    std::string out;
-    for (size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '%' && i + 2 < s.size() && std::isxdigit(static_cast<unsigned char>(s[i + 1])) &&
-            std::isxdigit(static_cast<unsigned char>(s[i + 2]))) {
-            out += static_cast<char>(std::stoi(s.substr(i + 1, 2), nullptr, 16));
-            i += 2;
-        } else {
-            out += s[i];
-        }
-    }
-    return out;
-}
-
 class Decoder {
   public:
     Decoder(const std::string& path, Json& doc, std::vector<unsigned char>& bin)
@@ -132,7 +118,7 @@ class Decoder {
                 const std::string uri = b["uri"].get<std::string>();
                 if (uri.rfind("data:", 0) == 0)
                     return Fail(error, "compressed geometry in a data: URI is not supported");
-                const std::string file = ResolveAgainst(folder_, PercentDecoded(uri));
+                const std::string file = ResolveAgainst(folder_, PercentDecode(uri));
                 std::string why;
                 std::error_code ec;
                 if (!CheckInputFile(file, kMaxLibraryInput, why) ||
