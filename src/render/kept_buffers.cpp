@@ -383,7 +383,15 @@ void KeptBuffers::FillRuns(const CKestruneModel& model, const std::vector<uint32
         runOf.emplace(runs[r].texture, r);
         counted[r] = {runs[r].texture, 0, 0};
     }
-    for (uint32_t i : triangles) counted[runOf.at(model.triangles[i].texture)].count += 3;
+    // A triangle whose texture has no run is in no full list either: left out alike.
+    std::vector<uint32_t> inRuns;
+    inRuns.reserve(triangles.size());
+    for (uint32_t i : triangles) {
+        auto it = runOf.find(model.triangles[i].texture);
+        if (it == runOf.end()) continue;
+        counted[it->second].count += 3;
+        inRuns.push_back(i);
+    }
     uint32_t first = 0;
     for (Run& r : counted) {
         r.first = first;
@@ -392,7 +400,7 @@ void KeptBuffers::FillRuns(const CKestruneModel& model, const std::vector<uint32
     list.assign(first, 0);
     std::vector<uint32_t> fill(counted.size());
     for (size_t r = 0; r < counted.size(); ++r) fill[r] = counted[r].first;
-    for (uint32_t i : triangles) {
+    for (uint32_t i : inRuns) {
         uint32_t& at = fill[runOf.at(model.triangles[i].texture)];
         for (int k = 0; k < 3; ++k) list[at++] = cornerVertex[i * 3 + static_cast<size_t>(k)];
     }
