@@ -168,11 +168,15 @@ LayerInputs ComputeLayerInputs(const EditorContext& ctx, uint64_t workingDigest)
     TextureTable(d, ctx.engine);
     LayerInputs inputs;
     inputs.common = d.Result();
+    inputs.display = DisplayInputs(s, workingDigest);
+    return inputs;
+}
+
+uint64_t DisplayInputs(const EditorState& s, uint64_t workingDigest) {
     Digest shown;
     shown.Value(workingDigest);
     shown.Vector(s.displayRotation);
-    inputs.display = shown.Result();
-    return inputs;
+    return shown.Result();
 }
 
 uint64_t ShapeDigest(uint64_t topology, const CKestruneModel& model) {

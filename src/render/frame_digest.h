@@ -22,6 +22,8 @@ struct LayerInputs {
     uint64_t display = 0;  // what the bottom-right view's turned copy is made from
 };
 LayerInputs ComputeLayerInputs(const EditorContext& ctx, uint64_t workingDigest);
+// Its `display` alone, without the pass over the triangle states.
+uint64_t DisplayInputs(const EditorState& s, uint64_t workingDigest);
 // What stands for the working model in a picture's shape key: the kept buffers' topology
 // digest, the point count and the pivot; everything the model's drawing reads but the
 // positions of its points and the triangle centres made from them.

@@ -924,7 +924,7 @@ struct ViewPlan {
     std::vector<ViewRect> redrawn;
 };
 
-// Decides how view `index` is drawn this frame and copies its picture back when one is used.
+// Decides how view `index` is drawn this frame.
 void PlanView(EditorContext& ctx, int index, FrameLayers& layers, LayeredFrame& f,
               KeptBuffers* frameKept, ViewPlan& p) {
     EditorState& s = ctx.state;
@@ -946,8 +946,6 @@ void PlanView(EditorContext& ctx, int index, FrameLayers& layers, LayeredFrame& 
     p.kept = !f.redrawAll && layers.Has(index, p.rect, p.key);
     p.patchable = !p.kept && !f.redrawAll && frameKept &&
                   layers.Patchable(index, p.rect, p.shape, f.syncs, f.movesKnown);
-    if (p.kept) p.restored = layers.Restore(index, p.rect, p.key);
-    if (p.patchable) p.restored = layers.RestorePicture(index, p.rect);
 }
 
 // Draws view `index` as planned: markers recoloured on the picture copied back, the picture
@@ -1119,7 +1117,7 @@ void Renderer::PaintKept(EditorContext& ctx) {
     lastDigest = FrameDigestFrom(ctx, working);
     // A pan or zoom changes neither the working model nor the turn: the turned copy stays, unless
     // something else touched it since the last frame.
-    const uint64_t source = ComputeLayerInputs(ctx, working).display;
+    const uint64_t source = DisplayInputs(s, working);
     const bool remade = source != displaySource || ModelDigest(s.displayModel) != displayDigest;
     if (remade) {
         turned.Make(s.workingModel, s.displayRotation.y, s.displayRotation.x, s.displayModel);
@@ -1153,7 +1151,7 @@ void Renderer::PaintLayered(EditorContext& ctx) {
 
     // The turned copy depends on the working model and the turn only; it is made again when
     // either changed or when anything else touched it since the last frame.
-    const uint64_t displaySource = ComputeLayerInputs(ctx, working).display;
+    const uint64_t displaySource = DisplayInputs(s, working);
     const bool keepDisplay = kept.displayValid && kept.displaySource == displaySource &&
                              ModelDigest(s.displayModel) == kept.displayDigest;
     if (!keepDisplay)
@@ -1181,21 +1179,20 @@ void Renderer::PaintLayered(EditorContext& ctx) {
     }
     kept.viewsRedrawn = usable ? 0 : 4;
     kept.viewsPatched = 0;
-    // When no view is copied back, all four are cleared at once.
-    f.cleared = true;
-    for (int index = TopLeft; index <= BottomRight && usable && !f.redrawAll; ++index) {
-        if (index == TopLeft && s.editTextureMode != 0) continue;
-        const ViewRect rect = CanvasRectangle(s, index);
-        if (kept.Has(index, rect, ViewLayerKey(ctx, f.inputs, index)) ||
-            (frameKept && kept.Patchable(index, rect, ViewLayerKey(ctx, f.shapeInputs, index),
-                                         f.syncs, f.movesKnown)))
-            f.cleared = false;
-    }
-    if (f.cleared) f.cleared = ClearViews(s);
     ViewPlan plans[4];
     if (usable)
         for (int index = TopLeft; index <= BottomRight; ++index)
             PlanView(ctx, index, kept, f, frameKept, plans[index]);
+    // When no view is copied back, all four are cleared at once; otherwise the pictures are
+    // copied back before any view is drawn.
+    f.cleared =
+        std::none_of(plans, plans + 4, [](const ViewPlan& p) { return p.kept || p.patchable; });
+    if (f.cleared) f.cleared = ClearViews(s);
+    for (int index = TopLeft; index <= BottomRight; ++index) {
+        ViewPlan& p = plans[index];
+        if (p.kept) p.restored = kept.Restore(index, p.rect, p.key);
+        if (p.patchable) p.restored = kept.RestorePicture(index, p.rect);
+    }
     for (int index = TopLeft; index <= BottomRight; ++index) {
         if (usable) {
             DrawPlannedView(ctx, index, kept, f, frameKept, plans[index]);
