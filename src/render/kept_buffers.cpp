@@ -11,6 +11,7 @@
 #include <unordered_map>
 
 #include "engine/kestrune_window.h"
+#include "render/marker_cull.h"
 #include "render/marker_style.h"
 
 // From libGL; declared here so the X11 headers stay out of this layer.
@@ -157,7 +158,10 @@ void KeptBuffers::Release() {
                             &centreColours, &displayPoints, &subCorners, &subEdges, &subSelected,
                             &subPoints, &subCentres})
             if (*b) gl->DeleteBuffers(1, b);
+        for (VisibleMarkers& v : visible)
+            if (v.buffer) gl->DeleteBuffers(1, &v.buffer);
     }
+    for (VisibleMarkers& v : visible) v = VisibleMarkers{};
     positions = uvs = corners = edges = selected = centres = pointColours = centreColours = 0;
     displayPoints = subCorners = subEdges = subSelected = subPoints = subCentres = 0;
     displayCount = 0;
@@ -180,6 +184,7 @@ void KeptBuffers::Forget() {
     restricted = false;
     Free(subRuns);
     Free(subCentreList);
+    ++markerLayout;
 }
 
 size_t KeptBuffers::Bytes() const {
@@ -194,7 +199,8 @@ size_t KeptBuffers::Bytes() const {
            extraPoint.capacity() * sizeof(uint32_t) + cornerVertex.capacity() * sizeof(uint32_t) +
            sentCentres.capacity() * sizeof(Vec3) + pointClass.capacity() +
            triangleClass.capacity() + runs.capacity() * sizeof(Run) +
-           (moves.was.capacity() + moves.centresWere.capacity()) * sizeof(Vec3);
+           (moves.was.capacity() + moves.centresWere.capacity()) * sizeof(Vec3) +
+           VisibleListBytes();
 }
 
 void KeptBuffers::Replace(unsigned& buffer, unsigned target, size_t bytes, const void* data,
@@ -256,8 +262,12 @@ bool KeptBuffers::Sync(const CKestruneModel& model, const std::vector<int32_t>& 
             for (size_t k = 0; k < kept.size(); ++k) {
                 const uint8_t now = ClassOf(states, k);
                 if (now == kept[k]) continue;
-                if (triangles && (now == kMarkerHidden || kept[k] == kMarkerHidden))
-                    hiddenChanged = true;
+                if (now == kMarkerHidden || kept[k] == kMarkerHidden) {
+                    if (triangles)
+                        hiddenChanged = true;
+                    else
+                        ++markerLayout;
+                }
                 if (triangles && MarkerClassSelected(now) != MarkerClassSelected(kept[k]))
                     selectionChanged = true;
                 kept[k] = now;
@@ -290,6 +300,7 @@ void KeptBuffers::Build(const CKestruneModel& model) {
     pointCount = np;
     triangleCount = nt;
     ++builds;
+    ++markerLayout;
 
     // Textured vertices: point p is vertex p with the uv of its first corner; a corner with
     // another uv shares the extra vertex of p that has it, or makes one.
@@ -502,6 +513,7 @@ bool KeptBuffers::SyncPositions(const CKestruneModel& model) {
     const bool fit = TakeChanges(
         sentPositions, [&](size_t k) { return model.points[k].position; }, lo, hi, moves.was);
     if (lo >= hi) return true;
+    ++markerLayout;
     if (fit) {
         moves.lo = lo;
         moves.hi = hi;
@@ -614,13 +626,15 @@ void KeptBuffers::DrawTextured(CKestruneWindow& engine) const {
 
 void KeptBuffers::DrawPointMarkers() const {
     if (built)
-        DrawMarkers(positions, sizeof(Vec3), 0, pointColours, pointCount, subPoints, subPointCount);
+        DrawMarkers(positions, sizeof(Vec3), 0, pointColours, pointCount, restricted, subPoints,
+                    subPointCount);
 }
 
 bool KeptBuffers::SyncDisplay(const CKestruneModel& display) {
     displayValid = false;
     if (!built || pointCount == 0 || display.points.size() != pointCount) return false;
     // Sent as the model holds them, colour and position: no copy to make first.
+    ++displayLayout;
     const size_t bytes = pointCount * sizeof(MeshPoint);
     if (!displayPoints || displayCount != pointCount) {
         Replace(displayPoints, GL_ARRAY_BUFFER, bytes, display.points.data());
@@ -632,23 +646,106 @@ bool KeptBuffers::SyncDisplay(const CKestruneModel& display) {
     return true;
 }
 
+void KeptBuffers::DrawVisibleDisplayPointMarkers(int view, const CKestruneModel& display) {
+    if (!HasDisplay()) return;
+    if (restricted || display.points.size() != pointCount ||
+        !VisibleMarkersReady(view, &display.points.data()->position, sizeof(MeshPoint),
+                             displayLayout)) {
+        DrawDisplayPointMarkers();
+        return;
+    }
+    const VisibleMarkers& v = visible[view];
+    DrawMarkers(displayPoints, sizeof(MeshPoint), offsetof(MeshPoint, position), pointColours,
+                pointCount, true, v.buffer, v.count);
+}
+
 void KeptBuffers::DrawDisplayPointMarkers() const {
     if (HasDisplay())
         DrawMarkers(displayPoints, sizeof(MeshPoint), offsetof(MeshPoint, position), pointColours,
-                    pointCount, subPoints, subPointCount);
+                    pointCount, restricted, subPoints, subPointCount);
+}
+
+void KeptBuffers::DrawVisiblePointMarkers(int view) {
+    if (!built) return;
+    if (restricted ||
+        !VisibleMarkersReady(view, sentPositions.data(), sizeof(Vec3), markerLayout)) {
+        DrawPointMarkers();
+        return;
+    }
+    const VisibleMarkers& v = visible[view];
+    DrawMarkers(positions, sizeof(Vec3), 0, pointColours, pointCount, true, v.buffer, v.count);
+}
+
+// Makes the view's list of visible markers if GL's placement or the points changed since it was
+// made. False when the markers are not drawn as the list assumes: opaque, one size, square,
+// with depth writes and GL_LEQUAL.
+bool KeptBuffers::VisibleMarkersReady(int view, const void* at, size_t stride, uint64_t layout) {
+    if (view < 0 || view >= 4) return false;
+    GLint depthFunc = 0;
+    GLboolean depthMask = GL_FALSE;
+    glGetIntegerv(GL_DEPTH_FUNC, &depthFunc);
+    glGetBooleanv(GL_DEPTH_WRITEMASK, &depthMask);
+    if (!glIsEnabled(GL_DEPTH_TEST) || depthFunc != GL_LEQUAL || !depthMask ||
+        glIsEnabled(GL_BLEND) || glIsEnabled(GL_POINT_SMOOTH) || glIsEnabled(GL_STENCIL_TEST))
+        return false;
+    MarkerView placed{};
+    GLfloat pointSize = 0.0f;
+    glGetFloatv(GL_MODELVIEW_MATRIX, placed.modelview);
+    glGetFloatv(GL_PROJECTION_MATRIX, placed.projection);
+    glGetIntegerv(GL_VIEWPORT, placed.viewport);
+    glGetIntegerv(GL_DEPTH_BITS, &placed.depthBits);
+    glGetIntegerv(GL_SUBPIXEL_BITS, &placed.subpixelBits);
+    glGetFloatv(GL_POINT_SIZE, &pointSize);
+    GLdouble depthRange[2] = {0.0, 0.0};
+    glGetDoublev(GL_DEPTH_RANGE, depthRange);
+    if (depthRange[0] != 0.0 || depthRange[1] != 1.0) return false;
+
+    // FNV-1a over what the list depends on.
+    uint64_t key = 0xcbf29ce484222325ull;
+    auto mix = [&key](const void* data, size_t size) {
+        const auto* b = static_cast<const unsigned char*>(data);
+        for (size_t i = 0; i < size; ++i) key = (key ^ b[i]) * 0x100000001b3ull;
+    };
+    mix(&placed, sizeof placed);
+    mix(&pointSize, sizeof pointSize);
+    mix(&layout, sizeof layout);
+    mix(&markerLayout, sizeof markerLayout);
+    if (key == 0) key = 1;
+    VisibleMarkers& v = visible[view];
+    if (v.key == key) return v.usable;
+    v.key = key;
+    std::vector<uint32_t> list;
+    std::vector<int32_t> bins;
+    v.usable = KeepVisibleMarkers(at, stride, pointClass, placed, list, bins);
+    if (!v.usable) return false;
+    v.count = static_cast<uint32_t>(list.size());
+    Replace(v.buffer, GL_ELEMENT_ARRAY_BUFFER, list.size() * sizeof(uint32_t), list.data(), false);
+    return true;
+}
+
+int64_t KeptBuffers::VisiblePointMarkers(int view) const {
+    if (view < 0 || view >= 4 || !visible[view].usable) return -1;
+    return visible[view].count;
+}
+
+size_t KeptBuffers::VisibleListBytes() const {
+    size_t bytes = 0;
+    for (const VisibleMarkers& v : visible) bytes += v.buffer ? v.count * sizeof(uint32_t) : 0;
+    return bytes;
 }
 
 void KeptBuffers::DrawCentreMarkers() const {
     if (built)
-        DrawMarkers(centres, sizeof(Vec3), 0, centreColours, triangleCount, subCentres,
+        DrawMarkers(centres, sizeof(Vec3), 0, centreColours, triangleCount, restricted, subCentres,
                     subCentreCount);
 }
 
-// Markers at `count` positions read from `buffer` (or, restricted, at the `subset` indices),
-// coloured from `colours`; a colour's alpha 0 hides its marker.
+// Markers at `count` positions read from `buffer` (or only at the `subset` indices), coloured
+// from `colours`; a colour's alpha 0 hides its marker.
 void KeptBuffers::DrawMarkers(unsigned buffer, size_t stride, size_t offset, unsigned colours,
-                              size_t count, unsigned subset, uint32_t subsetCount) const {
-    if ((restricted ? subsetCount : count) == 0) return;
+                              size_t count, bool useSubset, unsigned subset,
+                              uint32_t subsetCount) const {
+    if ((useSubset ? subsetCount : count) == 0) return;
     glEnable(GL_ALPHA_TEST);
     glAlphaFunc(GL_GREATER, 0.5f);
     glEnableClientState(GL_VERTEX_ARRAY);
@@ -658,7 +755,7 @@ void KeptBuffers::DrawMarkers(unsigned buffer, size_t stride, size_t offset, uns
     glEnableClientState(GL_COLOR_ARRAY);
     gl->BindBuffer(GL_ARRAY_BUFFER, colours);
     glColorPointer(4, GL_UNSIGNED_BYTE, 0, nullptr);
-    if (restricted) {
+    if (useSubset) {
         gl->BindBuffer(GL_ELEMENT_ARRAY_BUFFER, subset);
         glDrawElements(GL_POINTS, static_cast<GLsizei>(subsetCount), GL_UNSIGNED_INT, nullptr);
     } else {

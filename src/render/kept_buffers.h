@@ -61,14 +61,23 @@ class KeptBuffers {
     // their states (marker_style.h). The caller sets point size and texturing.
     void DrawPointMarkers() const;
     void DrawCentreMarkers() const;
+    // The point markers of view `view` (0 to 3) as DrawPointMarkers draws them, less those no
+    // pixel of the view can show as GL now places them (marker_cull.h). The list is kept per
+    // view until a point moves, is hidden or shown, or the view's placement changes. Restricted
+    // draws, and GL states the list does not hold for, draw every marker.
+    void DrawVisiblePointMarkers(int view);
+    // How many markers the view's list holds; -1 when it has none in use.
+    int64_t VisiblePointMarkers(int view) const;
 
     // The turned copy's points, for the bottom-right view's point markers, which must stand
     // exactly where the picking finds them: sent whole each time the copy is made again. False
     // when the copy does not match the kept points (another count, or nothing kept).
     bool SyncDisplay(const CKestruneModel& display);
     bool HasDisplay() const { return built && displayValid; }
-    // The point markers at the turned copy's points, as DrawPointMarkers draws them.
+    // The point markers at the turned copy's points, as DrawPointMarkers draws them; the
+    // visible ones only, as DrawVisiblePointMarkers, when given the view and the copy sent.
     void DrawDisplayPointMarkers() const;
+    void DrawVisibleDisplayPointMarkers(int view, const CKestruneModel& display);
 
     // What the last Sync found when all that changed were point positions (and with them
     // triangle centres) and marker colours: the moved ranges and what they held before, so a
@@ -132,7 +141,9 @@ class KeptBuffers {
     void Replace(unsigned& buffer, unsigned target, size_t bytes, const void* data,
                  bool counted = true);
     void DrawMarkers(unsigned buffer, size_t stride, size_t offset, unsigned colours, size_t count,
-                     unsigned subset, uint32_t subsetCount) const;
+                     bool useSubset, unsigned subset, uint32_t subsetCount) const;
+    bool VisibleMarkersReady(int view, const void* at, size_t stride, uint64_t layout);
+    size_t VisibleListBytes() const;
     void FillRuns(const CKestruneModel& model, const std::vector<uint32_t>& triangles,
                   std::vector<Run>& into, std::vector<uint32_t>& list) const;
     void BindArrays(unsigned positions) const;
@@ -171,6 +182,17 @@ class KeptBuffers {
     size_t sentLastSync = 0;
     Moves moves;
     uint64_t syncs = 0;
+
+    // The point markers each view can show, for its full draws.
+    struct VisibleMarkers {
+        unsigned buffer = 0;
+        uint32_t count = 0;
+        uint64_t key = 0;  // what the list was made for; 0 for nothing
+        bool usable = false;
+    };
+    VisibleMarkers visible[4];
+    uint64_t markerLayout = 0;   // changes whenever a point moves, is hidden or shown
+    uint64_t displayLayout = 0;  // changes whenever the turned copy is sent
 
     // The restricted lists (element buffers made for one view of one frame).
     bool restricted = false;

@@ -262,7 +262,7 @@ void PointMarkers(EditorContext& ctx, CKestruneModel& model, int index, DrawPath
     const bool turned = &model == &s.displayModel;
     KeptBuffers* kept = KeptFor(frameKept, s, model, path);
     if (kept && turned && kept->HasDisplay()) {
-        if (points) kept->DrawDisplayPointMarkers();
+        if (points) kept->DrawVisibleDisplayPointMarkers(index, model);
         if (triangles && kept->Restricted())
             BatchDrawMarkerSubset(model, s.pointState, s.triangleState, {},
                                   kept->RestrictedCentres(), mirrorY);
@@ -272,7 +272,7 @@ void PointMarkers(EditorContext& ctx, CKestruneModel& model, int index, DrawPath
         // Triangle centres are never mirrored.
         glPushMatrix();
         KeptTransform(s, model, mirrorY);
-        if (points) kept->DrawPointMarkers();
+        if (points) kept->DrawVisiblePointMarkers(index);
         glPopMatrix();
         if (triangles) kept->DrawCentreMarkers();
     } else if (path != DrawPath::PerTriangle) {
@@ -1253,6 +1253,10 @@ size_t Renderer::KeptBufferBytes(const EditorState& s) const {
 }
 
 uint64_t Renderer::KeptBufferBuilds() const { return buffers ? buffers->Builds() : 0; }
+
+int64_t Renderer::VisiblePointMarkers(int view) const {
+    return buffers ? buffers->VisiblePointMarkers(view) : -1;
+}
 
 bool Renderer::FrameWouldChange(const EditorContext& ctx) const {
     return lastDigest == 0 || FrameDigest(ctx) != lastDigest;

@@ -52,6 +52,9 @@ class Renderer {
     // many times they were built; a replaced document's buffers are freed by the next frame.
     size_t KeptBufferBytes(const EditorState& s) const;
     uint64_t KeptBufferBuilds() const;
+    // The point markers the kept buffers last drew in full in a view, less those no pixel
+    // showed; -1 when the view's markers were not drawn from such a list.
+    int64_t VisiblePointMarkers(int view) const;
     // Bytes kept to make the turned copy again with only the moved points turned.
     size_t TurnedCopyBytes() const { return turned.Bytes(); }
     // Where the kept buffers look up GL functions beyond 1.1; a test stands in a GL without

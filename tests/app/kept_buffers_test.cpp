@@ -1,12 +1,14 @@
+#include "render/kept_buffers.h"
+
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstring>
 #include <fstream>
 #include <random>
 
 #include "app/document.h"
 #include "app/document_commands.h"
-#include "render/kept_buffers.h"
 #include "render_fixture.h"
 
 namespace render_test {
@@ -184,6 +186,72 @@ INSTANTIATE_TEST_SUITE_P(Scenes, KeptFrame, ::testing::ValuesIn(kCases),
                              return name;
                          });
 
+// Full views from the kept buffers leave out the point markers that no pixel shows: those a
+// later marker in the same pixel covers at an equal or nearer depth, or an earlier one hides by
+// being nearer. The picture must stay exactly that of every marker drawn. A cloud of points on a
+// coarse lattice puts many markers in each pixel, with equal coordinates on every axis (depth
+// ties in each view), hidden, selected and hovered ones among them.
+class VisibleMarkers : public RenderFixture {};
+
+TEST_F(VisibleMarkers, LeavingOutCoveredMarkersChangesNoPixel) {
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> lattice(-30, 30);
+    for (int k = 0; k < 6000; ++k)
+        AddPoint(lattice(random) * 0.0173f, lattice(random) * 0.0191f, lattice(random) * 0.0211f);
+    for (size_t k = 0; k < state.pointState.size(); ++k)
+        state.pointState[k] = k % 11 == 0 ? Hidden : k % 5 == 0 ? Selected : Normal;
+    state.viewports[BottomRight].cursorModel = Vec3(0.0f, 0.0f, 0.0f);  // some hovered
+
+    struct Step {
+        const char* name;
+        void (*change)(EditorState&);
+    };
+    const Step steps[] = {
+        {"as built", [](EditorState&) {}},
+        {"zoomed and panned",
+         [](EditorState& s) {
+             for (int i = 0; i < 3; ++i) {
+                 s.viewports[i].zoom = 1.7f;
+                 s.viewports[i].pan = Vec3(0.31f, -0.17f, 0.0f);
+             }
+         }},
+        {"turned", [](EditorState& s) { s.displayRotation = Vec3(20.0f, 30.0f, 0.0f); }},
+        {"points moved",
+         [](EditorState& s) {
+             for (size_t k = 0; k < s.workingModel.points.size(); k += 3)
+                 s.workingModel.points[k].position.z += 0.0211f;
+         }},
+        {"points hidden and shown",
+         [](EditorState& s) {
+             for (size_t k = 0; k < s.pointState.size(); k += 7)
+                 s.pointState[k] = s.pointState[k] == Hidden ? Normal : Hidden;
+         }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.change(state);
+        glClearColor(0.0f, 0.0f, 0.0f, 0.5f);
+        ClearSurface();
+        Frame(DrawPath::PerTriangle);
+        const std::vector<uint8_t> every = gl.ReadAll();
+        ClearSurface();
+        Frame(DrawPath::Kept);
+        const std::vector<uint8_t> visible = gl.ReadAll();
+        ASSERT_EQ(every.size(), visible.size());
+        size_t differing = 0, first = 0;
+        for (size_t i = 0; i < every.size(); i += 4)
+            if (std::memcmp(&every[i], &visible[i], 3) != 0 && differing++ == 0) first = i / 4;
+        EXPECT_EQ(differing, 0u) << "first at x " << first % kCanvasWidth << ", y "
+                                 << first / kCanvasWidth;
+        for (int view : {TopLeft, TopRight, BottomLeft, BottomRight}) {
+            const int64_t drawn = win.Frames().VisiblePointMarkers(view);
+            EXPECT_GT(drawn, 0) << "view " << view;
+            EXPECT_LT(drawn * 2, static_cast<int64_t>(state.workingModel.points.size()))
+                << "view " << view << ": most markers share a pixel with a nearer one";
+        }
+    }
+}
+
 class KeptMemory : public RenderFixture {};
 
 // Every document replacement drops the last model's buffers; the next frame builds the new
@@ -216,7 +284,11 @@ TEST_F(KeptMemory, FreedAndRebuiltOnNewOpenImport) {
         EXPECT_EQ(win.Frames().KeptBufferBytes(state), 0u) << "open " << i;
         Frame();
         ASSERT_EQ(win.Frames().KeptBufferBuilds(), builds + 1 + static_cast<uint64_t>(i));
-        ASSERT_EQ(win.Frames().KeptBufferBytes(state), bytes) << "open " << i;
+        // The views' lists of visible markers are made when a view is drawn in full; the
+        // same document opened again may have its pictures copied back instead.
+        ASSERT_LE(win.Frames().KeptBufferBytes(state), bytes) << "open " << i;
+        ASSERT_GE(win.Frames().KeptBufferBytes(state), bytes - 4 * 80 * sizeof(uint32_t))
+            << "open " << i;
     }
 
     ASSERT_TRUE(OpenAnyFile(ctx, obj));
