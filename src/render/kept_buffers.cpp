@@ -685,9 +685,16 @@ bool KeptBuffers::VisibleMarkersReady(int view, const void* at, size_t stride, u
     GLboolean depthMask = GL_FALSE;
     glGetIntegerv(GL_DEPTH_FUNC, &depthFunc);
     glGetBooleanv(GL_DEPTH_WRITEMASK, &depthMask);
+    // Samples within a pixel would let two markers of one pixel cover it differently.
+    GLint sampleBuffers = 0;
+    glGetIntegerv(GL_SAMPLE_BUFFERS, &sampleBuffers);
     if (!glIsEnabled(GL_DEPTH_TEST) || depthFunc != GL_LEQUAL || !depthMask ||
-        glIsEnabled(GL_BLEND) || glIsEnabled(GL_POINT_SMOOTH) || glIsEnabled(GL_STENCIL_TEST))
+        glIsEnabled(GL_BLEND) || glIsEnabled(GL_POINT_SMOOTH) || glIsEnabled(GL_STENCIL_TEST) ||
+        (sampleBuffers > 0 && glIsEnabled(GL_MULTISAMPLE))) {
+        visible[view].usable = false;
+        visible[view].key = 0;
         return false;
+    }
     MarkerView placed{};
     GLfloat pointSize = 0.0f;
     glGetFloatv(GL_MODELVIEW_MATRIX, placed.modelview);
@@ -698,7 +705,11 @@ bool KeptBuffers::VisibleMarkersReady(int view, const void* at, size_t stride, u
     glGetFloatv(GL_POINT_SIZE, &pointSize);
     GLdouble depthRange[2] = {0.0, 0.0};
     glGetDoublev(GL_DEPTH_RANGE, depthRange);
-    if (depthRange[0] != 0.0 || depthRange[1] != 1.0) return false;
+    if (depthRange[0] != 0.0 || depthRange[1] != 1.0) {
+        visible[view].usable = false;
+        visible[view].key = 0;
+        return false;
+    }
 
     // FNV-1a over what the list depends on.
     uint64_t key = 0xcbf29ce484222325ull;

@@ -188,18 +188,12 @@ INSTANTIATE_TEST_SUITE_P(Scenes, KeptFrame, ::testing::ValuesIn(kCases),
 
 // Full views from the kept buffers leave out the point markers that no pixel shows: those a
 // later marker in the same pixel covers at an equal or nearer depth, or an earlier one hides by
-// being nearer. The picture must stay exactly that of every marker drawn. A cloud of points on a
-// coarse lattice puts many markers in each pixel, with equal coordinates on every axis (depth
-// ties in each view), hidden, selected and hovered ones among them.
+// being nearer. The picture must stay exactly that of every marker drawn, for a cloud of points
+// with many markers in each pixel, depth ties, hidden, selected and hovered ones.
 class VisibleMarkers : public RenderFixture {};
 
 TEST_F(VisibleMarkers, LeavingOutCoveredMarkersChangesNoPixel) {
-    std::mt19937 random(7);
-    std::uniform_int_distribution<int> lattice(-30, 30);
-    for (int k = 0; k < 6000; ++k)
-        AddPoint(lattice(random) * 0.0173f, lattice(random) * 0.0191f, lattice(random) * 0.0211f);
-    for (size_t k = 0; k < state.pointState.size(); ++k)
-        state.pointState[k] = k % 11 == 0 ? Hidden : k % 5 == 0 ? Selected : Normal;
+    AddPointCloud(6000);
     state.viewports[BottomRight].cursorModel = Vec3(0.0f, 0.0f, 0.0f);  // some hovered
 
     struct Step {

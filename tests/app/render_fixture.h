@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -139,6 +140,18 @@ protected:
                 }
             }
         state.GrowStates();
+    }
+
+    // Points alone on a coarse lattice near the origin: many markers in each pixel of every view,
+    // equal coordinates on every axis (depth ties), every eleventh hidden, every fifth selected.
+    void AddPointCloud(int count) {
+        std::mt19937 random(7);
+        std::uniform_int_distribution<int> lattice(-30, 30);
+        for (int k = 0; k < count; ++k)
+            AddPoint(lattice(random) * 0.0173f, lattice(random) * 0.0191f,
+                     lattice(random) * 0.0211f);
+        for (size_t k = 0; k < state.pointState.size(); ++k)
+            state.pointState[k] = k % 11 == 0 ? Hidden : k % 5 == 0 ? Selected : Normal;
     }
 
     // Where eye point (ex, ey) of view `index` (after its camera) lands on the canvas.

@@ -507,6 +507,31 @@ TEST_F(LayeredFrame, MultisampledCanvasIsDrawnInFull) {
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
+// With samples within a pixel, two markers centred in one pixel cover different samples: none is
+// left out for sharing a pixel with another, and the picture is that of every marker drawn.
+TEST_F(LayeredFrame, MultisampledMarkersAreAllDrawn) {
+    GLint maxSamples = 0;
+    glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
+    if (maxSamples < 4) GTEST_SKIP() << "the context offers no 4-sample framebuffers";
+    AddPointCloud(6000);
+    SecondCanvas msaa(kCanvasWidth, kCanvasHeight, 4);
+    ASSERT_TRUE(msaa.ok);
+    auto frameIn = [&](DrawPath path) {
+        msaa.UseSecond();
+        glClearColor(0.0f, 0.0f, 0.0f, 0.5f);
+        ClearSurface();
+        Frame(path);
+        msaa.ResolveIntoFirst();
+        return gl.ReadAll();
+    };
+    const std::vector<uint8_t> every = frameIn(DrawPath::PerTriangle);
+    const std::vector<uint8_t> kept = frameIn(DrawPath::Kept);
+    EXPECT_GT(win.Frames().KeptBufferBuilds(), 0u);
+    for (int view = TopLeft; view <= BottomRight; ++view)
+        EXPECT_EQ(win.Frames().VisiblePointMarkers(view), -1) << "view " << view;
+    EXPECT_TRUE(every == kept);
+}
+
 // Every view in each mode, panned and turned, with the hover walking over points near the
 // views' borders, where a marker is cut by the view's edge.
 TEST_F(LayeredFrame, HoverAlongTheViewBordersInEveryMode) {
