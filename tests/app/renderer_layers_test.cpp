@@ -71,6 +71,20 @@ struct Step {
 
 class LayeredFrame : public RenderFixture {
   protected:
+    static bool FourSamples() {
+        GLint maxSamples = 0;
+        glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
+        return maxSamples >= 4;
+    }
+    // `frames` frames on the path drawn into a multisampled canvas, resolved and read.
+    std::vector<uint8_t> FramesIn(const SecondCanvas& msaa, DrawPath path, int frames) {
+        msaa.UseSecond();
+        glClearColor(0.0f, 0.0f, 0.0f, 0.5f);
+        ClearSurface();
+        for (int i = 0; i < frames; ++i) Frame(path);
+        msaa.ResolveIntoFirst();
+        return gl.ReadAll();
+    }
     void SetUp() override {
         RenderFixture::SetUp();
         second = std::make_unique<SecondCanvas>(kCanvasWidth, kCanvasHeight);
@@ -483,25 +497,14 @@ TEST_F(LayeredFrame, DragsRedrawOnlyAroundTheMovedPoints) {
 // A framebuffer whose pictures cannot be copied exactly (multisampled) is drawn in full every
 // frame, with the same pixels, and nothing is kept.
 TEST_F(LayeredFrame, MultisampledCanvasIsDrawnInFull) {
-    GLint maxSamples = 0;
-    glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
-    if (maxSamples < 4) GTEST_SKIP() << "the context offers no 4-sample framebuffers";
+    if (!FourSamples()) GTEST_SKIP() << "the context offers no 4-sample framebuffers";
     LoadTexture(0);
     BuildScene(300);
     SecondCanvas msaa(kCanvasWidth, kCanvasHeight, 4);
     ASSERT_TRUE(msaa.ok);
-    auto frameIn = [&](DrawPath path) {
-        msaa.UseSecond();
-        glClearColor(0.0f, 0.0f, 0.0f, 0.5f);
-        ClearSurface();
-        Frame(path);
-        Frame(path);
-        msaa.ResolveIntoFirst();
-        return gl.ReadAll();
-    };
-    frameIn(DrawPath::Batched);  // the loaded point colours turn white
-    const std::vector<uint8_t> full = frameIn(DrawPath::Batched);
-    const std::vector<uint8_t> layered = frameIn(DrawPath::Layered);
+    FramesIn(msaa, DrawPath::Batched, 2);  // the loaded point colours turn white
+    const std::vector<uint8_t> full = FramesIn(msaa, DrawPath::Batched, 2);
+    const std::vector<uint8_t> layered = FramesIn(msaa, DrawPath::Layered, 2);
     EXPECT_EQ(win.Frames().ViewsRedrawnLastFrame(), 4);
     EXPECT_TRUE(full == layered);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
@@ -510,22 +513,12 @@ TEST_F(LayeredFrame, MultisampledCanvasIsDrawnInFull) {
 // With samples within a pixel, two markers centred in one pixel cover different samples: none is
 // left out for sharing a pixel with another, and the picture is that of every marker drawn.
 TEST_F(LayeredFrame, MultisampledMarkersAreAllDrawn) {
-    GLint maxSamples = 0;
-    glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
-    if (maxSamples < 4) GTEST_SKIP() << "the context offers no 4-sample framebuffers";
+    if (!FourSamples()) GTEST_SKIP() << "the context offers no 4-sample framebuffers";
     AddPointCloud(6000);
     SecondCanvas msaa(kCanvasWidth, kCanvasHeight, 4);
     ASSERT_TRUE(msaa.ok);
-    auto frameIn = [&](DrawPath path) {
-        msaa.UseSecond();
-        glClearColor(0.0f, 0.0f, 0.0f, 0.5f);
-        ClearSurface();
-        Frame(path);
-        msaa.ResolveIntoFirst();
-        return gl.ReadAll();
-    };
-    const std::vector<uint8_t> every = frameIn(DrawPath::PerTriangle);
-    const std::vector<uint8_t> kept = frameIn(DrawPath::Kept);
+    const std::vector<uint8_t> every = FramesIn(msaa, DrawPath::PerTriangle, 1);
+    const std::vector<uint8_t> kept = FramesIn(msaa, DrawPath::Kept, 1);
     EXPECT_GT(win.Frames().KeptBufferBuilds(), 0u);
     for (int view = TopLeft; view <= BottomRight; ++view)
         EXPECT_EQ(win.Frames().VisiblePointMarkers(view), -1) << "view " << view;
