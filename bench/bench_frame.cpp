@@ -11,8 +11,9 @@
 // picture around it. The memory the kept pictures take is printed too.
 //
 // Kept buffers, side by side in one run: the first version's frame (per triangle), today's full
-// frame (every view from vertex-array batches), the same frame drawn from the kept GL buffers and
-// the editor's layered frame (which redraws a view only around the points a small drag moved),
+// frame (every view from vertex-array batches), the same frame drawn from the kept GL buffers
+// (which leave out the point markers no pixel shows) and the editor's layered frame (which
+// redraws a view only around the points a small drag moved),
 // after no change, after a drag of 1% and of 50% of the points, and
 // after a turn of the bottom-right view; with the bytes the kept buffers hold against the
 // model's own, and whether the targets are met. `--benchmark_filter=Kept/` runs these alone.
@@ -516,7 +517,8 @@ void BM_Kept(benchmark::State& st, int triangles, Change change, DrawPath path) 
 void PrintKeptSummary() {
     std::printf(
         "\nFrames of the four views at %dx%d, CPU ms per frame (all threads), and under each row\n"
-        "the wall-clock ms of the same frames. kept: every view drawn from the kept buffers;\n"
+        "the wall-clock ms of the same frames. kept: every view drawn from the kept buffers,\n"
+        "less the point markers no pixel shows;\n"
         "layered: the editor's own frame (kept buffers, kept pictures of views that did not\n"
         "change, and pictures redrawn only around points a small drag moved). Target: the\n"
         "editor's frame at least 2x faster than today's (batched) full frame; kept buffers at\n"
