@@ -728,7 +728,18 @@ bool KeptBuffers::VisibleMarkersReady(int view, const void* at, size_t stride, u
     std::vector<uint32_t> list;
     std::vector<int32_t> bins;
     v.usable = KeepVisibleMarkers(at, stride, pointClass, placed, list, bins);
-    if (!v.usable) return false;
+    // A list that leaves out less than half the markers saves little drawing for the memory it
+    // holds: every marker is drawn instead.
+    const size_t shown =
+        pointClass.size() -
+        static_cast<size_t>(std::count(pointClass.begin(), pointClass.end(), kMarkerHidden));
+    if (v.usable && list.size() * 2 > shown) v.usable = false;
+    if (!v.usable) {
+        if (v.buffer) gl->DeleteBuffers(1, &v.buffer);
+        v.buffer = 0;
+        v.count = 0;
+        return false;
+    }
     v.count = static_cast<uint32_t>(list.size());
     Replace(v.buffer, GL_ELEMENT_ARRAY_BUFFER, list.size() * sizeof(uint32_t), list.data(), false);
     return true;

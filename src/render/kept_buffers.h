@@ -63,8 +63,9 @@ class KeptBuffers {
     void DrawCentreMarkers() const;
     // The point markers of view `view` (0 to 3) as DrawPointMarkers draws them, less those no
     // pixel of the view can show as GL now places them (marker_cull.h). The list is kept per
-    // view until a point moves, is hidden or shown, or the view's placement changes. Restricted
-    // draws, and GL states the list does not hold for, draw every marker.
+    // view until a point moves, is hidden or shown, or the view's placement changes, and only
+    // when it leaves out at least half the markers. Restricted draws, and GL states the list
+    // does not hold for, draw every marker.
     void DrawVisiblePointMarkers(int view);
     // How many markers the view's list holds; -1 when it has none in use.
     int64_t VisiblePointMarkers(int view) const;

@@ -199,13 +199,14 @@ TEST_F(VisibleMarkers, LeavingOutCoveredMarkersChangesNoPixel) {
     struct Step {
         const char* name;
         void (*change)(EditorState&);
+        bool listed = true;
     };
     const Step steps[] = {
         {"as built", [](EditorState&) {}},
         {"zoomed and panned",
          [](EditorState& s) {
              for (int i = 0; i < 3; ++i) {
-                 s.viewports[i].zoom = 1.7f;
+                 s.viewports[i].zoom = 8.0f;
                  s.viewports[i].pan = Vec3(0.31f, -0.17f, 0.0f);
              }
          }},
@@ -220,6 +221,12 @@ TEST_F(VisibleMarkers, LeavingOutCoveredMarkersChangesNoPixel) {
              for (size_t k = 0; k < s.pointState.size(); k += 7)
                  s.pointState[k] = s.pointState[k] == Hidden ? Normal : Hidden;
          }},
+        // Zoomed far in, few markers share a pixel: a list would save little, so there is none.
+        {"spread out",
+         [](EditorState& s) {
+             for (int i = 0; i < 4; ++i) s.viewports[i].zoom = 0.3f;
+         },
+         false},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
@@ -239,6 +246,10 @@ TEST_F(VisibleMarkers, LeavingOutCoveredMarkersChangesNoPixel) {
                                  << first / kCanvasWidth;
         for (int view : {TopLeft, TopRight, BottomLeft, BottomRight}) {
             const int64_t drawn = win.Frames().VisiblePointMarkers(view);
+            if (!step.listed) {
+                EXPECT_EQ(drawn, -1) << "view " << view;
+                continue;
+            }
             EXPECT_GT(drawn, 0) << "view " << view;
             EXPECT_LT(drawn * 2, static_cast<int64_t>(state.workingModel.points.size()))
                 << "view " << view << ": most markers share a pixel with a nearer one";
