@@ -681,6 +681,12 @@ void KeptBuffers::DrawVisiblePointMarkers(int view) {
 // with depth writes and GL_LEQUAL.
 bool KeptBuffers::VisibleMarkersReady(int view, const void* at, size_t stride, uint64_t layout) {
     if (view < 0 || view >= 4) return false;
+    VisibleMarkers& v = visible[view];
+    auto none = [&v] {
+        v.usable = false;
+        v.key = 0;
+        return false;
+    };
     GLint depthFunc = 0;
     GLboolean depthMask = GL_FALSE;
     glGetIntegerv(GL_DEPTH_FUNC, &depthFunc);
@@ -690,11 +696,8 @@ bool KeptBuffers::VisibleMarkersReady(int view, const void* at, size_t stride, u
     glGetIntegerv(GL_SAMPLE_BUFFERS, &sampleBuffers);
     if (!glIsEnabled(GL_DEPTH_TEST) || depthFunc != GL_LEQUAL || !depthMask ||
         glIsEnabled(GL_BLEND) || glIsEnabled(GL_POINT_SMOOTH) || glIsEnabled(GL_STENCIL_TEST) ||
-        (sampleBuffers > 0 && glIsEnabled(GL_MULTISAMPLE))) {
-        visible[view].usable = false;
-        visible[view].key = 0;
-        return false;
-    }
+        (sampleBuffers > 0 && glIsEnabled(GL_MULTISAMPLE)))
+        return none();
     MarkerView placed{};
     GLfloat pointSize = 0.0f;
     glGetFloatv(GL_MODELVIEW_MATRIX, placed.modelview);
@@ -705,11 +708,7 @@ bool KeptBuffers::VisibleMarkersReady(int view, const void* at, size_t stride, u
     glGetFloatv(GL_POINT_SIZE, &pointSize);
     GLdouble depthRange[2] = {0.0, 0.0};
     glGetDoublev(GL_DEPTH_RANGE, depthRange);
-    if (depthRange[0] != 0.0 || depthRange[1] != 1.0) {
-        visible[view].usable = false;
-        visible[view].key = 0;
-        return false;
-    }
+    if (depthRange[0] != 0.0 || depthRange[1] != 1.0) return none();
 
     // FNV-1a over what the list depends on.
     uint64_t key = 0xcbf29ce484222325ull;
@@ -722,7 +721,6 @@ bool KeptBuffers::VisibleMarkersReady(int view, const void* at, size_t stride, u
     mix(&layout, sizeof layout);
     mix(&markerLayout, sizeof markerLayout);
     if (key == 0) key = 1;
-    VisibleMarkers& v = visible[view];
     if (v.key == key) return v.usable;
     v.key = key;
     std::vector<uint32_t> list;
