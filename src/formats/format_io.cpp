@@ -106,15 +106,23 @@ bool BlockReader::Next(std::string_view& block, std::string& error) {
     return true;
 }
 
+void FileWriter::Send(const void* data, std::size_t size) {
+    if (file_ != nullptr)
+        file_->Write(data, size);
+    else
+        std::memcpy(memory_ + sent_, data, size);
+    sent_ += size;
+}
+
 void FileWriter::Flush() {
-    file_.Write(buffer_, used_);
+    Send(buffer_, used_);
     used_ = 0;
 }
 
 void FileWriter::Write(const void* data, std::size_t size) {
     if (used_ + size > sizeof buffer_) Flush();
     if (size > sizeof buffer_) {
-        file_.Write(data, size);
+        Send(data, size);
         return;
     }
     std::memcpy(buffer_ + used_, data, size);

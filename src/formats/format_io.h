@@ -92,7 +92,11 @@ class BlockReader {
 // writers share. Flush() before the replacement is committed.
 class FileWriter {
   public:
-    explicit FileWriter(fileio::OutputFile& file) : file_(file) {}
+    explicit FileWriter(fileio::OutputFile& file) : file_(&file) {}
+    // Text gathered in memory the caller made large enough for it, to be written to a file later
+    // in one piece: lets a second thread format a part of a file that comes after what the first
+    // is still writing.
+    explicit FileWriter(char* memory) : memory_(memory) {}
     FileWriter(const FileWriter&) = delete;
     FileWriter& operator=(const FileWriter&) = delete;
     void Write(const void* data, std::size_t size);
@@ -106,9 +110,14 @@ class FileWriter {
     // Shortest text that reads back as exactly the same float; always "." and never a locale's.
     void PutFloat(float value);
     void Flush();
+    // Bytes passed on to the file or the memory so far; those still buffered not counted.
+    std::size_t Sent() const { return sent_; }
 
   private:
-    fileio::OutputFile& file_;
+    void Send(const void* data, std::size_t size);
+    fileio::OutputFile* file_ = nullptr;
+    char* memory_ = nullptr;
+    std::size_t sent_ = 0;
     std::size_t used_ = 0;
     char buffer_[1 << 16];
 };

@@ -854,38 +854,108 @@ bool WriteObj(const CKestruneModel& model, const std::vector<std::string>& slotN
         obj.Put("\n");
     }
     // Each distinct uv is written once and shared by every corner that has it, as other tools
-    // write OBJ; a grid's corners mostly repeat, so this is a third of the lines. The corners are
-    // numbered on a second thread while the point lines and then the uv lines are written, the
-    // uv lines a little behind the numbering: the numbering is cache misses, the lines are number
-    // formatting, and side by side they cost what the lines alone did before uvs were shared.
+    // write OBJ; a grid's corners mostly repeat, so this is a third of the lines. A second thread
+    // numbers the corners while this one writes the point lines and then the uv lines, the uv
+    // lines a little behind the numbering; it then formats the face lines into memory, which this
+    // thread copies out once the uv lines are done. The numbering is cache misses, the lines are
+    // number formatting: shared out so, they cost less than the lines alone did before uvs were
+    // shared, even where no two corners share a uv.
     const size_t triangles = model.triangles.size();
-    UvTable uvs(triangles * 3);
+    std::optional<UvTable> uvs(std::in_place, triangles * 3);
     std::vector<std::uint32_t> vtOfCorner;
     vtOfCorner.reserve(triangles * 3);
     AdviseHugePages(vtOfCorner.data(), triangles * 3 * sizeof(std::uint32_t));
     vtOfCorner.resize(triangles * 3);
+    // The face lines go to one block of memory, as long as they can be at most: the group and
+    // material lines where those change, and a face line of the longest numbers.
+    constexpr size_t kFaceChunk = 16384;  // triangles whose face lines are handed over at once
+    const size_t faceChunks = (triangles + kFaceChunk - 1) / kFaceChunk;
+    size_t faceBytes = triangles * (std::size("f") + 3 * std::size(" 2147483647/4294967296"));
+    {
+        int material = -1, group = 0;
+        for (const MeshTriangle& t : model.triangles) {
+            if (t.group != group) faceBytes += std::size("g group_-2147483648\n");
+            group = t.group;
+            const int s = slotOf(t);
+            if (anyTexture && s != material)
+                faceBytes += std::size("usemtl untextured\n") +
+                             (s >= 0 ? materialOfSlot[static_cast<size_t>(s)].size() : 0);
+            material = s;
+        }
+    }
+    std::unique_ptr<char, decltype(&std::free)> faceText(
+        static_cast<char*>(std::malloc(std::max<size_t>(faceBytes, 1))), &std::free);
+    if (!faceText) throw std::bad_alloc();
+    AdviseHugePages(faceText.get(), faceBytes);
+    std::vector<size_t> faceEnds(faceChunks);  // where each chunk's lines end in faceText
     std::atomic<size_t> numbered{0};  // triangles whose corners have their numbers
-    std::atomic<bool> stop{false};
-    std::jthread numbering([&] {
+    std::atomic<size_t> formatted{0};  // chunks of face lines ready in faceText
+    std::atomic<bool> stop{false}, missingPoint{false};
+    const int points = model.Point_Get_Count();
+    std::jthread helper([&] {
         constexpr size_t kAhead = 16;  // triangles; lookups in a loop of their own overlap
         constexpr size_t kChunk = 4096;
         for (size_t i = 0; i < triangles && !stop.load(std::memory_order_relaxed); ++i) {
             if (i + kAhead < triangles)
-                for (const Vec3& uv : model.triangles[i + kAhead].uv) uvs.Prefetch(uv.x, uv.y);
+                for (const Vec3& uv : model.triangles[i + kAhead].uv) uvs->Prefetch(uv.x, uv.y);
             const MeshTriangle& t = model.triangles[i];
             for (int k = 0; k < 3; ++k) {
                 bool added = false;
-                vtOfCorner[i * 3 + static_cast<size_t>(k)] = uvs.Find(t.uv[k].x, t.uv[k].y, added);
+                vtOfCorner[i * 3 + static_cast<size_t>(k)] = uvs->Find(t.uv[k].x, t.uv[k].y, added);
             }
             if ((i + 1) % kChunk == 0 || i + 1 == triangles) {
                 numbered.store(i + 1, std::memory_order_release);
                 numbered.notify_one();
             }
         }
+        uvs.reset();  // its memory goes back before the face lines take theirs
+        int material = -1, group = 0;
+        FileWriter lines(faceText.get());
+        for (size_t c = 0; c < faceChunks && !stop.load(std::memory_order_relaxed); ++c) {
+            const size_t last = std::min(triangles, (c + 1) * kFaceChunk);
+            for (size_t i = c * kFaceChunk; i < last; ++i) {
+                const MeshTriangle& t = model.triangles[i];
+                for (int p : t.point_index)
+                    if (p < 0 || p >= points) missingPoint = true;
+                if (missingPoint) break;
+                if (t.group != group) {
+                    group = t.group;
+                    lines.Put("g group_");
+                    lines.PutInt(group);
+                    lines.Put('\n');
+                }
+                const int s = slotOf(t);
+                if (anyTexture && s != material) {
+                    material = s;
+                    lines.Put("usemtl ");
+                    lines.Put(s >= 0 ? std::string_view(materialOfSlot[static_cast<size_t>(s)])
+                                     : "untextured");
+                    lines.Put('\n');
+                }
+                lines.Put('f');
+                for (int k = 0; k < 3; ++k) {
+                    lines.Put(' ');
+                    lines.PutInt(t.point_index[k] + 1);
+                    lines.Put('/');
+                    lines.PutInt(static_cast<long long>(vtOfCorner[i * 3 + size_t(k)]) + 1);
+                }
+                lines.Put('\n');
+            }
+            lines.Flush();
+            faceEnds[c] = lines.Sent();
+            formatted.store(missingPoint ? faceChunks : c + 1, std::memory_order_release);
+            formatted.notify_one();
+            if (missingPoint) break;
+        }
     });
     auto quit = [&] {
         stop = true;
         return false;
+    };
+    auto waitFor = [](std::atomic<size_t>& counter, size_t above) {
+        for (size_t now = counter.load(std::memory_order_acquire); now <= above;
+             now = counter.load(std::memory_order_acquire))
+            counter.wait(now, std::memory_order_acquire);
     };
     for (const MeshPoint& p : model.points) {
         if (!going()) return quit();
@@ -901,9 +971,9 @@ bool WriteObj(const CKestruneModel& model, const std::vector<std::string>& slotN
     std::uint32_t written = 0;
     size_t ready = 0;
     for (size_t i = 0; i < triangles; ++i) {
-        while (i >= ready) {
+        if (i >= ready) {
+            waitFor(numbered, i);
             ready = numbered.load(std::memory_order_acquire);
-            if (i >= ready) numbered.wait(ready, std::memory_order_acquire);
         }
         const MeshTriangle& t = model.triangles[i];
         for (int k = 0; k < 3; ++k) {
@@ -917,38 +987,16 @@ bool WriteObj(const CKestruneModel& model, const std::vector<std::string>& slotN
             obj.Put('\n');
         }
     }
-    const int points = model.Point_Get_Count();
-    int material = -1, group = 0;
-    size_t corner = 0;
-    for (const MeshTriangle& t : model.triangles) {
-        if (!going()) return false;
-        for (int i : t.point_index)
-            if (i < 0 || i >= points) {
-                error = "a triangle refers to a point that does not exist";
-                return false;
-            }
-        if (t.group != group) {
-            group = t.group;
-            obj.Put("g group_");
-            obj.PutInt(group);
-            obj.Put('\n');
+    for (size_t c = 0; c < faceChunks; ++c) {
+        waitFor(formatted, c);
+        if (missingPoint) {
+            error = "a triangle refers to a point that does not exist";
+            return false;
         }
-        const int s = slotOf(t);
-        if (anyTexture && s != material) {
-            material = s;
-            obj.Put("usemtl ");
-            obj.Put(s >= 0 ? std::string_view(materialOfSlot[static_cast<size_t>(s)])
-                           : "untextured");
-            obj.Put('\n');
-        }
-        obj.Put('f');
-        for (int k = 0; k < 3; ++k) {
-            obj.Put(' ');
-            obj.PutInt(t.point_index[k] + 1);
-            obj.Put('/');
-            obj.PutInt(static_cast<long long>(vtOfCorner[corner++]) + 1);
-        }
-        obj.Put('\n');
+        for (size_t i = c * kFaceChunk; i < std::min(triangles, (c + 1) * kFaceChunk); ++i)
+            if (!going()) return quit();
+        const size_t begin = c == 0 ? 0 : faceEnds[c - 1];
+        obj.Write(faceText.get() + begin, faceEnds[c] - begin);
     }
     obj.Flush();
     return replacement.Commit(error);

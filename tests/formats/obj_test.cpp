@@ -218,15 +218,44 @@ TEST(ObjWrite, AFailedExportLeavesTheOldFileAndNoTemporaryFiles) {
 
 // The corners are numbered beside the writing, so a Cancel can come while that runs: at a report
 // in the point lines, the uv lines or the faces, the export stops and leaves the old file alone.
-TEST(ObjWrite, ACancelAtAnyStepLeavesTheOldFileAndNoTemporaryFiles) {
+// Enough triangles that the face lines are formatted in several pieces beside the uv lines, with
+// the material changing at every triangle and the group every 7,000.
+CKestruneModel Strip() {
     CKestruneModel big;
     for (int i = 0; i < 70000; ++i)
         big.points.push_back(MeshPoint{Vec3(1, 1, 1), Vec3(float(i), float(i % 7), 0)});
     for (int i = 0; i < 40000; ++i) {
         const float u = float(i) / 40000;
         big.triangles.push_back(
-            Tri(i, i + 1, i + 2, i % 3 - 1, 0, {u, 0, 0}, {u, 1, 0}, {0, u, 0}));
+            Tri(i, i + 1, i + 2, i % 3 - 1, i / 7000, {u, 0, 0}, {u, 1, 0}, {0, u, 0}));
     }
+    return big;
+}
+
+// The face lines are made on a second thread: they come back whole and in order across its
+// pieces, and a bad triangle in the last piece still fails the export.
+TEST(ObjWrite, ABigModelComesBackWholeAndABadLastTriangleFailsIt) {
+    TempDir dir;
+    CKestruneModel big = Strip();
+    const std::vector<std::string> textures = {dir / "a.png", dir / "b.png"};
+    std::string error;
+    ASSERT_TRUE(formats::Write(big, textures, dir / "big.obj", error)) << error;
+    formats::ImportedModel in;
+    ASSERT_TRUE(formats::Read(dir / "big.obj", in, error)) << error;
+    ExpectSameMesh(big, in.model);
+
+    big.triangles.back().point_index[1] = 70000;
+    EXPECT_FALSE(formats::Write(big, textures, dir / "big.obj", error));
+    EXPECT_NE(error.find("point that does not exist"), std::string::npos);
+    ExpectSameMesh(Strip(), [&] {
+        formats::ImportedModel again;
+        EXPECT_TRUE(formats::Read(dir / "big.obj", again, error)) << error;
+        return again.model;
+    }());
+}
+
+TEST(ObjWrite, ACancelAtAnyStepLeavesTheOldFileAndNoTemporaryFiles) {
+    const CKestruneModel big = Strip();
     const std::vector<std::string> textures = {"a.png", "b.png"};
     for (int cancelAt = 1; cancelAt <= 3; ++cancelAt) {  // points, uvs, faces
         SCOPED_TRACE(cancelAt);
