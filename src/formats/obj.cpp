@@ -862,10 +862,10 @@ bool WriteObj(const CKestruneModel& model, const std::vector<std::string>& slotN
     // shared, even where no two corners share a uv.
     const size_t triangles = model.triangles.size();
     std::optional<UvTable> uvs(std::in_place, triangles * 3);
-    std::vector<std::uint32_t> vtOfCorner;
-    vtOfCorner.reserve(triangles * 3);
-    AdviseHugePages(vtOfCorner.data(), triangles * 3 * sizeof(std::uint32_t));
-    vtOfCorner.resize(triangles * 3);
+    // Left uninitialised: the numbering fills each entry before either thread reads it, and
+    // faults its pages in on its own thread.
+    const std::unique_ptr<std::uint32_t[]> vtOfCorner(new std::uint32_t[triangles * 3]);
+    AdviseHugePages(vtOfCorner.get(), triangles * 3 * sizeof(std::uint32_t));
     // The face lines go to one block of memory, as long as they can be at most: the group and
     // material lines where those change, and a face line of the longest numbers.
     constexpr size_t kFaceChunk = 16384;  // triangles whose face lines are handed over at once
