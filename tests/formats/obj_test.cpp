@@ -232,26 +232,35 @@ CKestruneModel Strip() {
     return big;
 }
 
-// The face lines are made on a second thread: they come back whole and in order across its
-// pieces, and a bad triangle in the last piece still fails the export.
-TEST(ObjWrite, ABigModelComesBackWholeAndABadLastTriangleFailsIt) {
+// The face lines are made on a second thread, in pieces of 16k triangles, and copied out in
+// turn: they come back whole and in order across the pieces, with the material (changing at
+// every triangle after the first piece, under a long name) and the group each piece left
+// current. A bad triangle in the first or the last piece fails the export.
+TEST(ObjWrite, ABigModelComesBackWholeAndABadTriangleFailsIt) {
     TempDir dir;
     CKestruneModel big = Strip();
-    const std::vector<std::string> textures = {dir / "a.png", dir / "b.png"};
+    for (size_t i = 0; i < big.triangles.size(); ++i) {
+        const bool first = i < 16384;
+        big.triangles[i].texture = first || i % 2 == 1 ? 0 : -1;
+        big.triangles[i].group = first ? 1 + int(i / 7000) : int(i / 7000) % 2;
+    }
+    const std::vector<std::string> textures = {dir / (std::string(200, 'a') + ".png")};
     std::string error;
     ASSERT_TRUE(formats::Write(big, textures, dir / "big.obj", error)) << error;
-    formats::ImportedModel in;
-    ASSERT_TRUE(formats::Read(dir / "big.obj", in, error)) << error;
-    ExpectSameMesh(big, in.model);
+    auto readBack = [&] {
+        formats::ImportedModel in;
+        EXPECT_TRUE(formats::Read(dir / "big.obj", in, error)) << error;
+        return in.model;
+    };
+    ExpectSameMesh(big, readBack());
 
-    big.triangles.back().point_index[1] = 70000;
-    EXPECT_FALSE(formats::Write(big, textures, dir / "big.obj", error));
-    EXPECT_NE(error.find("point that does not exist"), std::string::npos);
-    ExpectSameMesh(Strip(), [&] {
-        formats::ImportedModel again;
-        EXPECT_TRUE(formats::Read(dir / "big.obj", again, error)) << error;
-        return again.model;
-    }());
+    for (size_t bad : {size_t(0), big.triangles.size() - 1}) {
+        CKestruneModel broken = big;
+        broken.triangles[bad].point_index[1] = 70000;
+        EXPECT_FALSE(formats::Write(broken, textures, dir / "big.obj", error));
+        EXPECT_NE(error.find("point that does not exist"), std::string::npos);
+        ExpectSameMesh(big, readBack());
+    }
 }
 
 TEST(ObjWrite, ACancelAtAnyStepLeavesTheOldFileAndNoTemporaryFiles) {
