@@ -5,10 +5,10 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 
 BUILD=build-test
-# Rebuilds of any clone of the project share compiled objects when ccache is there.
-if command -v ccache >/dev/null 2>&1; then
-  export CMAKE_CXX_COMPILER_LAUNCHER=ccache CCACHE_BASEDIR="$PWD"
-fi
+# Rebuilds of any clone of the project share compiled objects through ccache: paths are taken
+# relative to the clone and the working folder is left out of the hash, so a fresh clone in
+# another folder reuses what an earlier build compiled.
+export CMAKE_CXX_COMPILER_LAUNCHER=ccache CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVEXMORA_SANITIZE=ON -DVEXMORA_TESTS=ON \
   -DCMAKE_CXX_FLAGS="-O1"
 cmake --build "$BUILD" -j"$(nproc)"
