@@ -43,6 +43,7 @@
 #include "render/renderer.h"
 #include "render/viewports.h"
 #include "edit/selection.h"
+#include "edit/prepare_frame.h"
 #include "support/gl_context.h"
 #include "support/recording_host.h"
 
@@ -263,6 +264,7 @@ void BareFaces(Editor& e, const Arrays& a, int32_t mode) {
 void BareFrame(Editor& e) {
     EditorState& s = e.state;
     for (int i = 0; i < 4; ++i) {
+        ComputeExtents(s, i);
         layoutViewport(s, i);
         const ViewportState& v = s.viewports[i];
         glTranslatef(v.pan.x, v.pan.y, 0.0f);
@@ -325,10 +327,10 @@ void BM_Frame(benchmark::State& st, int triangles, Modes modes, Path path) {
         const auto start = std::chrono::steady_clock::now();
         switch (path) {
             case Path::Batched:
-                e.win.Frames().Paint(e.win.Context(), DrawPath::Batched);
+                e.win.repaint(DrawPath::Batched);
                 break;
             case Path::PerTriangle:
-                e.win.Frames().Paint(e.win.Context(), DrawPath::PerTriangle);
+                e.win.repaint(DrawPath::PerTriangle);
                 break;
             case Path::Bare:
                 BareFrame(e);
@@ -371,20 +373,19 @@ void BM_Step(benchmark::State& st, int triangles, Step step, bool layered) {
     if (!slot) slot = MakeEditor(triangles, Modes::Default);
     Editor& e = *slot;
     EditorState& s = e.state;
-    EditorContext& ctx = e.win.Context();
     const DrawPath path = layered ? DrawPath::Layered : DrawPath::Batched;
     const ViewportState savedView = s.viewports[BottomRight];
     s.viewports[BottomRight].zoom = 0.4f;  // hover box 0.008 units: one grid point
     const int n = static_cast<int>(std::sqrt(triangles / 2.0));
     const size_t a = static_cast<size_t>((n / 2) * (n + 1) + n / 2), b = a + 3;
-    e.win.Frames().Paint(ctx, path);
+    e.win.repaint(path);
     const Vec3 pa = s.displayModel.points[a].position, pb = s.displayModel.points[b].position;
     if (step == Step::Rectangle) {
         s.rectSelecting = 1;
         s.rectCornerA = Vec3(pa.x - 0.05f, pa.y + 0.05f, 0.0f);
         s.rectCornerB = Vec3(pa.x + 0.05f, pa.y - 0.05f, 0.0f);
     }
-    e.win.Frames().Paint(ctx, path);  // steady: the rectangle's selection made, the pictures kept
+    e.win.repaint(path);  // steady: the rectangle's selection made, the pictures kept
     glFinish();
     double total = 0.0;
     int64_t frames = 0;
@@ -405,7 +406,7 @@ void BM_Step(benchmark::State& st, int triangles, Step step, bool layered) {
                 break;
         }
         const auto start = std::chrono::steady_clock::now();
-        e.win.Frames().Paint(ctx, path);
+        e.win.repaint(path);
         glFinish();
         total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         ++frames;
@@ -479,12 +480,11 @@ void BM_Kept(benchmark::State& st, int triangles, Change change, DrawPath path) 
     if (!slot) slot = MakeEditor(triangles, Modes::Default);
     Editor& e = *slot;
     EditorState& s = e.state;
-    EditorContext& ctx = e.win.Context();
     // A selection is a band of rows of the grid: a contiguous range of points.
     const size_t moved = change == Change::Drag1    ? s.workingModel.points.size() / 100
                          : change == Change::Drag50 ? s.workingModel.points.size() / 2
                                                     : 0;
-    e.win.Frames().Paint(ctx, path);  // the buffers built before timing
+    e.win.repaint(path);  // the buffers built before timing
     glFinish();
     double total = 0.0, wall = 0.0;
     int64_t frames = 0;
@@ -496,7 +496,7 @@ void BM_Kept(benchmark::State& st, int triangles, Change change, DrawPath path) 
         if (change == Change::None && path == DrawPath::Layered) s.workingModel.pivot.z += step;
         const double start = ProcessSeconds();
         const auto wallStart = std::chrono::steady_clock::now();
-        e.win.Frames().Paint(ctx, path);
+        e.win.repaint(path);
         glFinish();
         total += ProcessSeconds() - start;
         wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
@@ -506,7 +506,7 @@ void BM_Kept(benchmark::State& st, int triangles, Change change, DrawPath path) 
     g_keptWall[{triangles, change, path}] = wall / static_cast<double>(frames);
     if (path == DrawPath::Kept) {
         const CKestruneModel& m = s.workingModel;
-        g_turnedMemory[triangles] = e.win.Frames().TurnedCopyBytes();
+        g_turnedMemory[triangles] = s.prepared.turned.Bytes();
         g_keptMemory[triangles] = {e.win.Frames().KeptBufferBytes(s),
                                    m.points.capacity() * sizeof(MeshPoint) +
                                        m.triangles.capacity() * sizeof(MeshTriangle)};

@@ -12,6 +12,7 @@
 #include "edit/help_commands.h"
 #include "edit/interaction.h"
 #include "edit/navigation.h"
+#include "edit/prepare_frame.h"
 #include "edit/selection.h"
 #include "edit/texture_remap.h"
 #include "edit/undo.h"
@@ -78,7 +79,12 @@ bool CEditorWin::OnTimer() {
     return paint;
 }
 
-void CEditorWin::repaint() { renderer.Paint(ctx); }
+void CEditorWin::repaint(DrawPath path) {
+    // Nothing is drawn, nor made for drawing, while the drawing area is empty.
+    if (DrawingAreaEmpty(ctx.state)) return;
+    PrepareFrame(ctx.state);
+    renderer.Paint(ctx, path);
+}
 
 void CEditorWin::OnKeyDown(int virtualKey) { ::OnKeyDown(ctx, virtualKey); }
 void CEditorWin::OnKeyUp(int virtualKey) { ::OnKeyUp(ctx, virtualKey); }

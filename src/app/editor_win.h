@@ -19,7 +19,9 @@ public:
     // One tick of the 20 ms timer. True when this tick paints: the caller then has repaint()
     // run with the GL context current (the counter is already reset).
     bool OnTimer();
-    void repaint();  // draws one frame into the current context
+    // Prepares and draws one frame into the current context (the layered path unless a test or
+    // a benchmark asks for another).
+    void repaint(DrawPath path = DrawPath::Layered);
     // Whether the next frame would differ from the picture on the canvas.
     bool FrameWouldChange() const { return renderer.FrameWouldChange(ctx); }
     void OnKeyDown(int virtualKey);

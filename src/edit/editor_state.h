@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "edit/turned_copy.h"
 #include "model/model.h"
 
 // Per-element state codes.
@@ -77,6 +78,15 @@ struct UndoHistory {
     uint32_t droppedForMemory = 0;
 };
 
+// What PrepareFrame (prepare_frame.h) keeps between its runs and leaves for the next frame.
+struct PreparedFrame {
+    TurnedCopy turned;             // makes the turned copy with only the moved points turned
+    uint64_t workingDigest = 0;    // the working model as last prepared
+    uint64_t displaySource = 0;    // the working model and the turn the copy was made from
+    uint64_t displayDigest = 0;    // the copy as made: one changed since is made again
+    uint64_t displayMade = 0;      // how many times the copy was made
+};
+
 // The application-wide state block. main() creates one; tests make fresh ones.
 struct EditorState {
     CKestruneModel workingModel;
@@ -120,6 +130,7 @@ struct EditorState {
     uint64_t documentGeneration = 0;
     // A document came in before the drawing area had a size: the first size frames it.
     bool frameWhenSized = false;
+    PreparedFrame prepared;
 
     const Vec3 colourWhite{1.0f, 1.0f, 1.0f};
     const Vec3 colourGrey{0.7f, 0.7f, 0.7f};

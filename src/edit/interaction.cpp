@@ -5,6 +5,7 @@
 #include <string>
 
 #include "edit/navigation.h"
+#include "edit/prepare_frame.h"
 #include "edit/selection.h"
 #include "edit/texture_remap.h"
 #include "edit/undo.h"
@@ -291,6 +292,8 @@ void OnKeyUp(EditorContext& ctx, int virtualKey) {
 
 void OnLButtonDown(EditorContext& ctx, int /*x*/, int /*y*/) {
     EditorState& s = ctx.state;
+    // The click acts on what is under the pointer now, not on what the last frame found there.
+    PrepareFrame(s);
     ctx.host.SetCapture();
     const int view = ActiveView(ctx.cursor);
     ctx.cursor.lastCursor = s.viewports[static_cast<size_t>(view)].cursorView;
@@ -306,6 +309,8 @@ void OnLButtonDown(EditorContext& ctx, int /*x*/, int /*y*/) {
 }
 
 void OnLButtonUp(EditorContext& ctx) {
+    // A rectangle selects up to where the pointer was let go, drawn there or not.
+    PrepareFrame(ctx.state);
     ctx.host.ReleaseCapture();
     // The next tick draws, so a selection rectangle goes as soon as the button is up.
     ctx.state.repaintTicks = kRepaintNow;

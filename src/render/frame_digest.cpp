@@ -1,69 +1,6 @@
 #include "render/frame_digest.h"
 
 #include <algorithm>
-#include <cstring>
-#include <type_traits>
-
-namespace {
-
-// Raw bytes are hashed only where the records have no padding.
-static_assert(sizeof(Vec3) == 12);  // three floats
-static_assert(sizeof(MeshPoint) == 24);
-static_assert(sizeof(MeshTriangle) == 4 + 12 + 12 + 3 * 12 + 4 + 4 + 3 * 4);
-
-// A fast multiply-mix over 8-byte words in four independent lanes; not cryptographic, only a
-// change detector over a few hundred megabytes at most.
-class Digest {
-  public:
-    void Bytes(const void* data, size_t size) {
-        if (size == 0) return;
-        const auto* p = static_cast<const unsigned char*>(data);
-        size_t i = 0;
-        for (; i + 32 <= size; i += 32) {
-            uint64_t w[4];
-            std::memcpy(w, p + i, 32);
-            for (int k = 0; k < 4; ++k) lane[k] = (lane[k] ^ w[k]) * kPrime;
-        }
-        for (; i + 8 <= size; i += 8) {
-            uint64_t w;
-            std::memcpy(&w, p + i, 8);
-            lane[0] = (lane[0] ^ w) * kPrime;
-        }
-        uint64_t tail = 0;
-        std::memcpy(&tail, p + i, size - i);
-        lane[1] = (lane[1] ^ tail ^ size) * kPrime;
-    }
-    template <typename T>
-    void Value(const T& v) {
-        static_assert(std::is_arithmetic_v<T>);
-        Bytes(&v, sizeof v);
-    }
-    void Vector(const Vec3& v) { Bytes(&v, sizeof v); }
-    uint64_t Result() const {
-        uint64_t h = 0x6a09e667f3bcc909ull;
-        for (uint64_t l : lane) {
-            h = (h ^ l) * kPrime;
-            h ^= h >> 29;
-        }
-        return h == 0 ? 1 : h;  // 0 stands for "no frame yet"
-    }
-
-  private:
-    static constexpr uint64_t kPrime = 0x9E3779B97F4A7C15ull;
-    uint64_t lane[4] = {1, 2, 3, 4};
-};
-
-}  // namespace
-
-uint64_t ModelDigest(const CKestruneModel& m) {
-    Digest d;
-    d.Value(m.points.size());
-    d.Bytes(m.points.data(), m.points.size() * sizeof(MeshPoint));
-    d.Value(m.triangles.size());
-    d.Bytes(m.triangles.data(), m.triangles.size() * sizeof(MeshTriangle));
-    d.Vector(m.pivot);
-    return d.Result();
-}
 
 namespace {
 
@@ -89,7 +26,7 @@ void Canvas(Digest& d, const EditorState& s) {
 
 }  // namespace
 
-uint64_t FrameDigestFrom(const EditorContext& ctx, uint64_t workingDigest) {
+uint64_t FrameDigestFrom(const FrameDescription& ctx, uint64_t workingDigest) {
     const EditorState& s = ctx.state;
     Digest d;
     d.Value(workingDigest);
@@ -127,7 +64,7 @@ uint64_t FrameDigestFrom(const EditorContext& ctx, uint64_t workingDigest) {
     return d.Result();
 }
 
-uint64_t FrameDigest(const EditorContext& ctx) {
+uint64_t FrameDigest(const FrameDescription& ctx) {
     return FrameDigestFrom(ctx, ModelDigest(ctx.state.workingModel));
 }
 
@@ -146,7 +83,7 @@ uint64_t KeptInputsDigest(const EditorState& s, uint64_t workingDigest) {
     return d.Result();
 }
 
-LayerInputs ComputeLayerInputs(const EditorContext& ctx, uint64_t workingDigest) {
+LayerInputs ComputeLayerInputs(const FrameDescription& ctx, uint64_t workingDigest) {
     const EditorState& s = ctx.state;
     Digest d;
     d.Value(workingDigest);
@@ -168,15 +105,13 @@ LayerInputs ComputeLayerInputs(const EditorContext& ctx, uint64_t workingDigest)
     TextureTable(d, ctx.engine);
     LayerInputs inputs;
     inputs.common = d.Result();
-    inputs.display = DisplayInputs(s, workingDigest);
-    return inputs;
-}
-
-uint64_t DisplayInputs(const EditorState& s, uint64_t workingDigest) {
+    // What the turned copy is made from: the given digest stands for the working model, so a
+    // shape key leaves the points' positions out of the bottom-right view's key too.
     Digest shown;
     shown.Value(workingDigest);
     shown.Vector(s.displayRotation);
-    return shown.Result();
+    inputs.display = shown.Result();
+    return inputs;
 }
 
 uint64_t ShapeDigest(uint64_t topology, const CKestruneModel& model) {
@@ -188,7 +123,7 @@ uint64_t ShapeDigest(uint64_t topology, const CKestruneModel& model) {
     return d.Result();
 }
 
-uint64_t ViewLayerKey(const EditorContext& ctx, const LayerInputs& inputs, int index) {
+uint64_t ViewLayerKey(const FrameDescription& ctx, const LayerInputs& inputs, int index) {
     const ViewportState& v = ctx.state.viewports[index];
     Digest d;
     d.Value(inputs.common);

@@ -58,10 +58,6 @@ struct FrameLayers {
     // The marker classes every kept picture shows; valid after a frame drawn with layers.
     std::vector<uint8_t> pointClasses, triangleClasses;
     bool classesValid = false;
-    // The bottom-right view's turned copy: what it was made from, and its digest after the
-    // frame, so an unchanged copy is not made again.
-    uint64_t displaySource = 0, displayDigest = 0;
-    bool displayValid = false;
     // How many views the last frame drew in full rather than from their kept pictures, and how
     // many it copied back and redrew only where points moved.
     int viewsRedrawn = 0;

@@ -13,7 +13,6 @@
 #include "render/kept_buffers.h"
 #include "render/marker_style.h"
 #include "render/viewports.h"
-#include "edit/selection.h"
 #include "engine/model_draw.h"
 
 namespace {
@@ -108,7 +107,7 @@ void DrawSelectionTint(const CKestruneModel& model, const TriangleFilter& filter
 }
 
 // Each passing triangle on its own, as one Draw call.
-void DrawEachTriangle(EditorContext& ctx, const CKestruneModel& model, const TriangleFilter& filter,
+void DrawEachTriangle(const FrameDescription& ctx, const CKestruneModel& model, const TriangleFilter& filter,
                       bool perTriangleTexture) {
     for (size_t i = 0, n = model.triangles.size(); i < n; ++i) {
         const MeshTriangle& t = model.triangles[i];
@@ -138,9 +137,9 @@ void KeptTransform(const EditorState& s, const CKestruneModel& model, bool mirro
     if (mirrorY) glScalef(1.0f, -1.0f, 1.0f);
 }
 
-void KeptModelByMode(EditorContext& ctx, KeptBuffers& kept, const CKestruneModel& model,
+void KeptModelByMode(const FrameDescription& ctx, KeptBuffers& kept, const CKestruneModel& model,
                      int index, bool mirrorY) {
-    EditorState& s = ctx.state;
+    const EditorState& s = ctx.state;
     const ViewportState& v = s.viewports[index];
     glPushMatrix();
     KeptTransform(s, model, mirrorY);
@@ -188,9 +187,9 @@ void KeptModelByMode(EditorContext& ctx, KeptBuffers& kept, const CKestruneModel
     glPopMatrix();
 }
 
-void ModelByMode(EditorContext& ctx, CKestruneModel& model, int index, DrawPath path,
+void ModelByMode(const FrameDescription& ctx, const CKestruneModel& model, int index, DrawPath path,
                  bool mirrorY, KeptBuffers* frameKept = nullptr) {
-    EditorState& s = ctx.state;
+    const EditorState& s = ctx.state;
     if (KeptBuffers* kept = KeptFor(frameKept, s, model, path)) {
         KeptModelByMode(ctx, *kept, model, index, mirrorY);
         return;
@@ -208,6 +207,9 @@ void ModelByMode(EditorContext& ctx, CKestruneModel& model, int index, DrawPath 
         const Pass passes[3] = {{GL_FILL, GL_LINE, &s.colourWhite},
                                 {GL_LINE, GL_FILL, &s.colourGrey},
                                 {GL_LINE, GL_LINE, &s.colourBlack}};
+        // The per-triangle reference takes each pass's colour from the points: a copy of its own.
+        CKestruneModel coloured;
+        if (!batched) coloured = model;
         for (const Pass& pass : passes) {
             // The tint goes over the faces and under the edges.
             const bool edges = &pass == &passes[2];
@@ -221,13 +223,11 @@ void ModelByMode(EditorContext& ctx, CKestruneModel& model, int index, DrawPath 
                 BatchDrawTriangles(model, filter, FaceTexturing::Off, pass.colour, mirrorY,
                                    ctx.engine);
             } else {
-                SetPointColours(model, *pass.colour);
-                DrawEachTriangle(ctx, model, filter, false);
+                SetPointColours(coloured, *pass.colour);
+                DrawEachTriangle(ctx, coloured, filter, false);
             }
             if (edges) EndEdges();
         }
-        // The batches read the pass colour directly; leave the points as the passes would.
-        if (batched) SetPointColours(model, s.colourBlack);
     } else if (v.renderMode == Texture) {
         if (batched)
             BatchDrawTriangles(model, filter, FaceTexturing::PerTriangle, nullptr, mirrorY,
@@ -246,9 +246,9 @@ void ModelByMode(EditorContext& ctx, CKestruneModel& model, int index, DrawPath 
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
 }
 
-void PointMarkers(EditorContext& ctx, CKestruneModel& model, int index, DrawPath path,
+void PointMarkers(const FrameDescription& ctx, const CKestruneModel& model, int index, DrawPath path,
                   bool mirrorY, KeptBuffers* frameKept = nullptr) {
-    EditorState& s = ctx.state;
+    const EditorState& s = ctx.state;
     const ViewportState& v = s.viewports[index];
     const bool points = v.showPoints == 1 && s.checkMeshesMode == 0;
     const bool triangles = v.showTriangles == 1 && s.checkMeshesMode == 0;
@@ -302,17 +302,11 @@ void PointMarkers(EditorContext& ctx, CKestruneModel& model, int index, DrawPath
     }
     glEnable(GL_TEXTURE_2D);
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-
-    // Point colours are scratch: every view leaves both models white. A frame drawn from the
-    // kept buffers neither reads nor writes them, and whitens them once at its end.
-    if (path == DrawPath::Kept && frameKept) return;
-    SetPointColours(s.workingModel, s.colourWhite);
-    SetPointColours(s.displayModel, s.colourWhite);
 }
 
 // The texture shown in the Edit Texture view: the one most used by the selected textured
 // triangles; ties go to the lower index; texture 0 when none is used.
-int EditTextureChoice(EditorContext& ctx) {
+int EditTextureChoice(const FrameDescription& ctx) {
     const EditorState& s = ctx.state;
     const int textureCount = ctx.engine.Texture_Count();
     static std::vector<size_t> uses;  // kept between frames: no allocation per frame
@@ -334,7 +328,7 @@ int EditTextureChoice(EditorContext& ctx) {
     return choice;
 }
 
-void TextureUVs(EditorContext& ctx, DrawPath path) {
+void TextureUVs(const FrameDescription& ctx, DrawPath path) {
     const EditorState& s = ctx.state;
     glPointSize(6.0f);
     glPolygonMode(GL_FRONT, GL_POINT);
@@ -379,7 +373,7 @@ void DrawUVEdges(const EditorState& s) {
     glEnable(GL_TEXTURE_2D);
 }
 
-void DrawEditTextureView(EditorContext& ctx, DrawPath path) {
+void DrawEditTextureView(const FrameDescription& ctx, DrawPath path) {
     glTranslatef(-0.5f, -0.5f, 0.0f);
     // With no texture loaded there is nothing to show on the quad: background and markers only.
     if (ctx.engine.Texture_Count() > 0) {
@@ -524,7 +518,6 @@ struct LayeredFrame {
     bool movesKnown = false;
     bool redrawAll = false;                   // no kept picture may be used this frame
     std::vector<uint32_t> points, triangles;  // markers whose colour changed since the last frame
-    bool white = false;  // every point colour of both models is already colourWhite
     bool cleared = false;  // ClearViews cleared every view at the start of the frame
 };
 
@@ -599,7 +592,7 @@ struct Box {
 // the order the full drawing uses, with the depth test against the kept depth. Exactly the
 // fragments that won there before win again, now in their new colours. False when nothing in
 // this view changed.
-bool RecolourMarkers(EditorContext& ctx, const CKestruneModel& model, int index, bool mirrorY,
+bool RecolourMarkers(const FrameDescription& ctx, const CKestruneModel& model, int index, bool mirrorY,
                      const LayeredFrame& f, const ViewRect& rect, std::vector<ViewRect>& redrawn) {
     const EditorState& s = ctx.state;
     const ViewportState& v = s.viewports[index];
@@ -755,7 +748,7 @@ void ScissorToView(const EditorState& s, int index);
 // scissor on the box, so its pixels are those a full drawing would give. `moved` is false when
 // the picture already shows the points where they are. False, with nothing drawn, when the box
 // would cover more than half the view: the full drawing is then about as cheap.
-bool PatchView(EditorContext& ctx, CKestruneModel& model, int index, bool mirrorY, bool moved,
+bool PatchView(const FrameDescription& ctx, const CKestruneModel& model, int index, bool mirrorY, bool moved,
                const ViewRect& rect, KeptBuffers& kept, std::vector<ViewRect>& redrawn) {
     const EditorState& s = ctx.state;
     if (!moved) return true;
@@ -887,19 +880,11 @@ bool PatchView(EditorContext& ctx, CKestruneModel& model, int index, bool mirror
     return true;
 }
 
-void MakeColoursWhite(EditorState& s, LayeredFrame& f) {
-    if (f.white) return;
-    SetPointColours(s.workingModel, s.colourWhite);
-    SetPointColours(s.displayModel, s.colourWhite);
-    f.white = true;
-}
-
 void ScissorToView(const EditorState& s, int index);
 
 // What layoutViewport does but the clear: the kept picture about to be copied back covers
 // every pixel of the view's rectangle, colour, depth and stencil.
-void LayoutKeptViewport(EditorState& s, int index) {
-    ComputeExtents(s, index);
+void LayoutKeptViewport(const EditorState& s, int index) {
     const ViewportState& v = s.viewports[index];
     glClearColor(0.0f, 0.0f, 0.0f, 0.5f);
     const ViewRect r = CanvasRectangle(s, index);
@@ -925,9 +910,9 @@ struct ViewPlan {
 };
 
 // Decides how view `index` is drawn this frame.
-void PlanView(EditorContext& ctx, int index, FrameLayers& layers, LayeredFrame& f,
+void PlanView(const FrameDescription& ctx, int index, FrameLayers& layers, LayeredFrame& f,
               KeptBuffers* frameKept, ViewPlan& p) {
-    EditorState& s = ctx.state;
+    const EditorState& s = ctx.state;
     p.rect = CanvasRectangle(s, index);
     if (index == TopLeft && s.editTextureMode != 0) {
         p.editTexture = true;
@@ -950,9 +935,9 @@ void PlanView(EditorContext& ctx, int index, FrameLayers& layers, LayeredFrame& 
 
 // Draws view `index` as planned: markers recoloured on the picture copied back, the picture
 // patched where points moved, or the view drawn in full.
-void DrawPlannedView(EditorContext& ctx, int index, FrameLayers& layers, LayeredFrame& f,
+void DrawPlannedView(const FrameDescription& ctx, int index, FrameLayers& layers, LayeredFrame& f,
                      KeptBuffers* frameKept, ViewPlan& p) {
-    EditorState& s = ctx.state;
+    const EditorState& s = ctx.state;
     const ViewportState& v = s.viewports[index];
     if (p.editTexture) {
         // A quad and the selected triangles' texture coordinates: cheap, drawn every time.
@@ -972,15 +957,13 @@ void DrawPlannedView(EditorContext& ctx, int index, FrameLayers& layers, Layered
     ScissorToView(s, index);
     if (index == BottomRight) glLoadIdentity();
     ApplyCamera(v);
-    CKestruneModel& model = index == BottomRight ? s.displayModel : s.workingModel;
+    const CKestruneModel& model = index == BottomRight ? s.displayModel : s.workingModel;
     const bool mirror = index == BottomLeft;
     if (p.kept && p.restored) {
         // Same key, same points: the picture stands for this frame's sync count too.
         p.keep = RecolourMarkers(ctx, model, index, mirror, f, p.rect, p.redrawn)
                      ? ViewPlan::Keep::Update
                      : ViewPlan::Keep::Rekey;
-        // The point colours the full drawing of this view would leave behind.
-        MakeColoursWhite(s, f);
         return;
     }
     if (p.patchable && p.restored) {
@@ -990,7 +973,6 @@ void DrawPlannedView(EditorContext& ctx, int index, FrameLayers& layers, Layered
         if (!layers.patchFailed[index]) {
             RecolourMarkers(ctx, model, index, mirror, f, p.rect, p.redrawn);
             p.keep = ViewPlan::Keep::Update;
-            MakeColoursWhite(s, f);
             ++layers.viewsPatched;
             return;
         }
@@ -1003,7 +985,6 @@ void DrawPlannedView(EditorContext& ctx, int index, FrameLayers& layers, Layered
     }
     ModelByMode(ctx, model, index, DrawPath::Kept, mirror, frameKept);
     PointMarkers(ctx, model, index, DrawPath::Kept, mirror, frameKept);
-    MakeColoursWhite(s, f);
     // Copying the picture costs about a third of drawing it. In the middle of a zoom or a turn
     // it would never be used: the view is kept again once its key holds still for a frame. In a
     // drag the next frame patches it, unless its moves are not known or were too wide to patch.
@@ -1035,7 +1016,7 @@ void KeepView(int index, FrameLayers& layers, const LayeredFrame& f, const ViewP
 
 // What is drawn over a view's picture and never kept in it: the selection rectangle and the
 // axis letters.
-void DrawOverlays(EditorState& s, int index) {
+void DrawOverlays(const EditorState& s, int index) {
     LayoutKeptViewport(s, index);
     ScissorToView(s, index);
     ApplyCamera(s.viewports[index]);
@@ -1052,14 +1033,9 @@ void ScissorToView(const EditorState& s, int index) {
     glEnable(GL_SCISSOR_TEST);
 }
 
-void PrepareDisplayModel(EditorState& s) {
-    s.displayModel.Copy_From(s.workingModel);
-    s.displayModel.Rotate_Z_Then_X(s.displayRotation.y, s.displayRotation.x);
-}
-
-void DrawViewport(EditorContext& ctx, int index, DrawPath path,
+void DrawViewport(const FrameDescription& ctx, int index, DrawPath path,
                   KeptBuffers* frameKept = nullptr) {
-    EditorState& s = ctx.state;
+    const EditorState& s = ctx.state;
     const ViewportState& v = s.viewports[index];
     if (index == TopLeft && s.editTextureMode != 0) {
         DrawEditTextureView(ctx, path);
@@ -1072,13 +1048,17 @@ void DrawViewport(EditorContext& ctx, int index, DrawPath path,
     } else {
         ApplyCamera(v);
         // The bottom-left view shows the model with y mirrored. The batches negate y as they
-        // send it; the per-triangle reference negates the model and puts it back.
+        // send it; the per-triangle reference draws a mirrored copy.
         const bool mirror = index == BottomLeft;
-        const bool mirrorModel = mirror && path == DrawPath::PerTriangle;
-        if (mirrorModel) NegatePointY(s.workingModel);
-        ModelByMode(ctx, s.workingModel, index, path, mirror && !mirrorModel, frameKept);
-        PointMarkers(ctx, s.workingModel, index, path, mirror && !mirrorModel, frameKept);
-        if (mirrorModel) NegatePointY(s.workingModel);
+        if (mirror && path == DrawPath::PerTriangle) {
+            CKestruneModel mirrored = s.workingModel;
+            NegatePointY(mirrored);
+            ModelByMode(ctx, mirrored, index, path, false, frameKept);
+            PointMarkers(ctx, mirrored, index, path, false, frameKept);
+        } else {
+            ModelByMode(ctx, s.workingModel, index, path, mirror, frameKept);
+            PointMarkers(ctx, s.workingModel, index, path, mirror, frameKept);
+        }
     }
     DrawAxisLabels(s, index);
 }
@@ -1088,8 +1068,8 @@ void DrawViewport(EditorContext& ctx, int index, DrawPath path,
 Renderer::Renderer() = default;
 Renderer::~Renderer() = default;
 
-void Renderer::Paint(EditorContext& ctx, DrawPath path) {
-    EditorState& s = ctx.state;
+void Renderer::Paint(const FrameDescription& ctx, DrawPath path) {
+    const EditorState& s = ctx.state;
     if (DrawingAreaEmpty(s)) return;
     if (path == DrawPath::Layered) {
         PaintLayered(ctx);
@@ -1099,9 +1079,7 @@ void Renderer::Paint(EditorContext& ctx, DrawPath path) {
         PaintKept(ctx);
         return;
     }
-    lastDigest = FrameDigest(ctx);
-    PrepareDisplayModel(s);
-    updateHover(s);
+    lastDigest = FrameDigestFrom(ctx, s.prepared.workingDigest);
     for (int index = TopLeft; index <= BottomRight; ++index) {
         layoutViewport(s, index);
         ScissorToView(s, index);
@@ -1111,22 +1089,10 @@ void Renderer::Paint(EditorContext& ctx, DrawPath path) {
     // The platform shows the finished image (Qt swaps the buffers after the paint).
 }
 
-void Renderer::PaintKept(EditorContext& ctx) {
-    EditorState& s = ctx.state;
-    const uint64_t working = ModelDigest(s.workingModel);
-    lastDigest = FrameDigestFrom(ctx, working);
-    // A pan or zoom changes neither the working model nor the turn: the turned copy stays, unless
-    // something else touched it since the last frame.
-    const uint64_t source = DisplayInputs(s, working);
-    const bool remade = source != displaySource || ModelDigest(s.displayModel) != displayDigest;
-    if (remade) {
-        turned.Make(s.workingModel, s.displayRotation.y, s.displayRotation.x, s.displayModel);
-        displaySource = source;
-        displayDigest = ModelDigest(s.displayModel);
-    }
-    updateHover(s);
-    KeptBuffers* frameKept = SyncBuffers(s, working);
-    if (frameKept && (remade || !frameKept->HasDisplay())) frameKept->SyncDisplay(s.displayModel);
+void Renderer::PaintKept(const FrameDescription& ctx) {
+    const EditorState& s = ctx.state;
+    lastDigest = FrameDigestFrom(ctx, s.prepared.workingDigest);
+    KeptBuffers* frameKept = SyncBuffers(s);
     const bool cleared = ClearViews(s);
     for (int index = TopLeft; index <= BottomRight; ++index) {
         layoutViewport(s, index, !cleared);
@@ -1135,34 +1101,19 @@ void Renderer::PaintKept(EditorContext& ctx) {
         glDisable(GL_SCISSOR_TEST);
         glFlush();  // as in the layered frame
     }
-    if (frameKept) {
-        SetPointColours(s.workingModel, s.colourWhite);
-        SetPointColours(s.displayModel, s.colourWhite);
-    }
 }
 
-void Renderer::PaintLayered(EditorContext& ctx) {
-    EditorState& s = ctx.state;
-    const uint64_t working = ModelDigest(s.workingModel);
+void Renderer::PaintLayered(const FrameDescription& ctx) {
+    const EditorState& s = ctx.state;
+    const uint64_t working = s.prepared.workingDigest;
     lastDigest = FrameDigestFrom(ctx, working);
     if (!layers) layers = std::make_unique<FrameLayers>();
     FrameLayers& kept = *layers;
     LayeredFrame f;
-
-    // The turned copy depends on the working model and the turn only; it is made again when
-    // either changed or when anything else touched it since the last frame.
-    const uint64_t displaySource = DisplayInputs(s, working);
-    const bool keepDisplay = kept.displayValid && kept.displaySource == displaySource &&
-                             ModelDigest(s.displayModel) == kept.displayDigest;
-    if (!keepDisplay)
-        turned.Make(s.workingModel, s.displayRotation.y, s.displayRotation.x, s.displayModel);
-    updateHover(s);
-    // The pictures' keys read the selection the rectangle has just made (selected triangles
-    // are tinted).
+    // The pictures' keys read the selection the rectangle has made (selected triangles are
+    // tinted).
     f.inputs = ComputeLayerInputs(ctx, working);
-    KeptBuffers* frameKept = SyncBuffers(s, working);
-    if (frameKept && (!keepDisplay || !frameKept->HasDisplay()))
-        frameKept->SyncDisplay(s.displayModel);
+    KeptBuffers* frameKept = SyncBuffers(s);
     if (frameKept) {
         f.shapeInputs = ComputeLayerInputs(ctx, ShapeDigest(frameKept->Topology(), s.workingModel));
         f.shapes = true;
@@ -1214,16 +1165,10 @@ void Renderer::PaintLayered(EditorContext& ctx) {
             glDisable(GL_SCISSOR_TEST);
         }
     }
-    if (frameKept) MakeColoursWhite(s, f);
     if (usable) kept.End();
-    if (!keepDisplay) {
-        kept.displaySource = f.inputs.display;
-        kept.displayDigest = ModelDigest(s.displayModel);
-        kept.displayValid = true;
-    }
 }
 
-KeptBuffers* Renderer::SyncBuffers(const EditorState& s, uint64_t working) {
+KeptBuffers* Renderer::SyncBuffers(const EditorState& s) {
     if (!buffers) buffers = std::make_unique<KeptBuffers>(resolveGl);
     // A replaced document's buffers go before the next model's are built.
     if (s.documentGeneration != buffersGeneration) {
@@ -1232,13 +1177,19 @@ KeptBuffers* Renderer::SyncBuffers(const EditorState& s, uint64_t working) {
         buffersInputs = 0;
     }
     // A turn, pan or zoom leaves the model and its states as they were: nothing to compare.
-    const uint64_t inputs = KeptInputsDigest(s, working);
+    const uint64_t inputs = KeptInputsDigest(s, s.prepared.workingDigest);
     if (inputs != buffersInputs) {
         buffersReady = buffers->Sync(s.workingModel, s.pointState, s.triangleState,
                                      s.checkMeshesMode, s.checkedGroup);
         buffersInputs = inputs;
     }
-    return buffersReady ? buffers.get() : nullptr;
+    if (!buffersReady) return nullptr;
+    // The turned copy's points, when PrepareFrame made the copy again since they were sent.
+    if (displaySynced != s.prepared.displayMade || !buffers->HasDisplay()) {
+        buffers->SyncDisplay(s.displayModel);
+        displaySynced = s.prepared.displayMade;
+    }
+    return buffers.get();
 }
 
 void Renderer::ResolveGlWith(GlProcResolver resolve) {
@@ -1258,7 +1209,7 @@ int64_t Renderer::VisiblePointMarkers(int view) const {
     return buffers ? buffers->VisiblePointMarkers(view) : -1;
 }
 
-bool Renderer::FrameWouldChange(const EditorContext& ctx) const {
+bool Renderer::FrameWouldChange(const FrameDescription& ctx) const {
     return lastDigest == 0 || FrameDigest(ctx) != lastDigest;
 }
 

@@ -4,9 +4,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "edit/editor_context.h"
+#include "render/frame_description.h"
 #include "render/kept_buffers.h"
-#include "render/turned_copy.h"
 
 struct FrameLayers;
 
@@ -31,13 +30,14 @@ class Renderer {
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
 
-    // One frame of the four views, into the current GL context and framebuffer.
-    void Paint(EditorContext& ctx, DrawPath path = DrawPath::Layered);
+    // One frame of the four views, into the current GL context and framebuffer, from the state
+    // as PrepareFrame left it.
+    void Paint(const FrameDescription& frame, DrawPath path = DrawPath::Layered);
 
     // False when the next frame would draw exactly the picture already on the canvas: the
     // platform may then skip a timer tick's repaint (a large model must not keep the window
     // busy while idle). A resize or expose always repaints.
-    bool FrameWouldChange(const EditorContext& ctx) const;
+    bool FrameWouldChange(const FrameDescription& frame) const;
     // Digest of the inputs the last frame was drawn from; 0 before any.
     uint64_t LastFrameDigest() const { return lastDigest; }
     // Bytes kept between frames for the layered path (the views' pictures and the marker
@@ -55,18 +55,16 @@ class Renderer {
     // The point markers the kept buffers last drew in full in a view, less those no pixel
     // showed; -1 when the view's markers were not drawn from such a list.
     int64_t VisiblePointMarkers(int view) const;
-    // Bytes kept to make the turned copy again with only the moved points turned.
-    size_t TurnedCopyBytes() const { return turned.Bytes(); }
     // Where the kept buffers look up GL functions beyond 1.1; a test stands in a GL without
     // buffer objects. Call with the context current.
     void ResolveGlWith(GlProcResolver resolve);
 
   private:
-    void PaintLayered(EditorContext& ctx);
-    void PaintKept(EditorContext& ctx);
-    // Brings the kept buffers up to date for this frame (`working`: the working model's digest):
-    // null when it draws without them.
-    KeptBuffers* SyncBuffers(const EditorState& s, uint64_t working);
+    void PaintLayered(const FrameDescription& ctx);
+    void PaintKept(const FrameDescription& ctx);
+    // Brings the kept buffers up to date for this frame, the turned copy's points included: null
+    // when it draws without them.
+    KeptBuffers* SyncBuffers(const EditorState& s);
 
     std::unique_ptr<FrameLayers> layers;
     uint64_t lastDigest = 0;
@@ -75,8 +73,6 @@ class Renderer {
     uint64_t buffersGeneration = 0;  // the document they were built for
     uint64_t buffersInputs = 0;      // what they were last brought up to date with; 0: nothing
     bool buffersReady = false;       // whether that frame could draw from them
-    // The turned copy of the last kept frame: what it was made from and its own digest.
-    uint64_t displaySource = 0, displayDigest = 0;
-    // Makes the turned copy for the kept and layered frames.
-    TurnedCopy turned;
+    // Which making of the turned copy the kept buffers hold (PreparedFrame::displayMade).
+    uint64_t displaySynced = 0;
 };

@@ -40,17 +40,6 @@ bool DrawingAreaEmpty(const EditorState& state) {
     return static_cast<int>(w.right) <= 0 || static_cast<int>(w.bottom) <= 0;
 }
 
-void ComputeExtents(EditorState& state, int index) {
-    const double W = state.viewports[Window].right;
-    const double H = state.viewports[Window].bottom;
-    ViewportState& v = state.viewports[index];
-    const float z = v.zoom;
-    v.left = static_cast<float>((-W * 0.5 / 400) * z);
-    v.bottom = static_cast<float>(z * (-H * 0.5 / 400));
-    v.right = static_cast<float>(z * (W * 0.5 / 400));
-    v.top = static_cast<float>(z * (H * 0.5 / 400));
-}
-
 ViewRect ViewRectangle(const EditorState& state, int index) {
     const int Wi = static_cast<int>(state.viewports[Window].right);
     const int Hi = static_cast<int>(state.viewports[Window].bottom);
@@ -124,8 +113,7 @@ bool ClearViews(const EditorState& state) {
     return true;
 }
 
-void layoutViewport(EditorState& state, int index, bool clear) {
-    ComputeExtents(state, index);
+void layoutViewport(const EditorState& state, int index, bool clear) {
     const ViewportState& v = state.viewports[index];
     glClearColor(0.0f, 0.5f, 0.5f, 1.0f);
     const ViewRect r = CanvasRectangle(state, index);

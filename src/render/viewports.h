@@ -10,8 +10,6 @@ struct ViewRect {
 void SetDefaultViews(EditorState& state);
 // The Window record and the drawing area after a resize (no GL work).
 void UpdateWindowRecord(EditorState& state, int cx, int cy);
-// Projection extents of view `index` from its zoom and the Window record.
-void ComputeExtents(EditorState& state, int index);
 ViewRect ViewRectangle(const EditorState& state, int index);
 // The same rectangle on the GL canvas, which covers only the drawing area above the status bar
 // (client y = statusBarHeight is the canvas's bottom edge).
@@ -21,9 +19,9 @@ bool DrawingAreaEmpty(const EditorState& state);
 // Clears colour and depth of the whole canvas with the current clear colour; the platform calls
 // it from its resize handler with the GL context current.
 void ClearSurface();
-// Extents, teal clear of the view's rectangle (unless `clear` is false: ClearViews did it),
-// GL viewport and projection.
-void layoutViewport(EditorState& state, int index, bool clear = true);
+// Teal clear of the view's rectangle (unless `clear` is false: ClearViews did it), GL viewport
+// and the projection of the extents PrepareFrame computed.
+void layoutViewport(const EditorState& state, int index, bool clear = true);
 // What layoutViewport's clears of all four views leave, in one clear where the views together
 // cover the canvas: teal in each view's rectangle, depth cleared, the gaps between them dark.
 // Software GL draws a scissored clear as a quad, four of which cost as much as a view's edges.

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/editor_win.h"
+#include "edit/prepare_frame.h"
 #include "render/renderer.h"
 #include "render/viewports.h"
 #include "support/gl_context.h"
@@ -86,7 +87,7 @@ protected:
         fs::remove_all(dir, ec);
     }
 
-    void Frame(DrawPath path = DrawPath::Layered) { win.Frames().Paint(ctx, path); }
+    void Frame(DrawPath path = DrawPath::Layered) { win.repaint(path); }
 
     int AddPoint(float x, float y, float z) {
         MeshPoint p;

@@ -209,7 +209,10 @@ class LayeredFrame : public RenderFixture {
         Put(before);
         second->UseSecond();
         if (reference)
+        {
+            PrepareFrame(state);
             reference->Paint(ctx, DrawPath::Kept);
+        }
         else
             Frame(DrawPath::Batched);
         const std::vector<uint8_t> full = second->Read();

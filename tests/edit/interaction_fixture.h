@@ -10,6 +10,7 @@
 
 #include "edit/editor_context.h"
 #include "edit/interaction.h"
+#include "edit/prepare_frame.h"
 #include "edit/selection.h"
 #include "edit/undo.h"
 #include "engine/kestrune_window.h"
@@ -37,14 +38,8 @@ struct Editor : TestEditor {
         }
     }
 
-    // What a frame does before drawing: rebuild the display copy, then the hover pass.
-    void Frame() {
-        state.displayModel.Copy_From(state.workingModel);
-        state.displayModel.Rotate_Z(state.displayRotation.y);
-        state.displayModel.Rotate_X(state.displayRotation.x);
-        state.displayModel.Update_Centers();
-        updateHover(state);
-    }
+    // What a frame does before drawing: the turned copy, then the hover pass.
+    void Frame() { PrepareFrame(state); }
 
     // A mouse move followed by the frame the next tick draws.
     void Move(std::pair<int, int> p) {

@@ -110,17 +110,62 @@ TEST_F(Selection, RectangleEdgesAreInclusiveWhicheverWayItIsDragged) {
     }
 }
 
-TEST_F(Selection, RectangleBeforeTheFirstMoveIsTheAnchorPoint) {
+TEST_F(Selection, PressRightAfterAMoveActsOnWhatIsUnderThePointer) {
     state.viewports[BottomRight].zoom = 25.0f;
     AddPoint(1, 0, 0);
     AddPoint(1.125f, 0, 0);
-    // No frame between the move and the press: nothing is highlighted yet, so the press starts
-    // a rectangle, and the next frame selects what lies exactly at the anchor.
+    // No frame between the move and the press: the press still finds both points in the pick
+    // box, selects them and starts no rectangle.
     OnMouseMove(ctx, Pixel(BottomRight, 1, 0).first, Pixel(BottomRight, 1, 0).second);
     Press(Pixel(BottomRight, 1, 0));
-    ASSERT_EQ(state.rectSelecting, 1);
+    EXPECT_EQ(state.rectSelecting, 0);
     EXPECT_EQ(P(0), SelectedHighlighted);
-    EXPECT_EQ(P(1), Highlighted);
+    EXPECT_EQ(P(1), SelectedHighlighted);
+}
+
+// No frame is drawn from the pointer's arrival to the button: a big model's frame takes longer
+// than a quick click. What is under the pointer at the press or the release counts.
+TEST(SelectionWithoutAFrame, PressAndReleaseActOnWhereThePointerIsNow) {
+    enum class Kind { Point, Triangle, RectangleEnd };
+    for (const Kind kind : {Kind::Point, Kind::Triangle, Kind::RectangleEnd}) {
+        Editor e;
+        const char* name = kind == Kind::Point      ? "point"
+                           : kind == Kind::Triangle ? "triangle"
+                                                    : "rectangle's end";
+        ViewportState& br = e.state.viewports[BottomRight];
+        br.zoom = 25.0f;
+        br.showTriangles = kind == Kind::Triangle ? 1 : 0;
+        br.showPoints = kind == Kind::Triangle ? 0 : 1;
+        e.AddPoint(-3, -1, 0);  // 0
+        e.AddPoint(3, -1, 0);   // 1
+        e.AddPoint(0, 2, 0);    // 2
+        e.AddTriangle(0, 1, 2);  // centre (0, 0)
+        e.AddPoint(2, 1, 0);     // 3, target of the point and the rectangle
+        e.Move(e.Pixel(BottomRight, 1, 2));  // empty space, drawn
+        auto moveOnly = [&](double x, double y) {
+            const auto p = e.Pixel(BottomRight, x, y);
+            OnMouseMove(e.ctx, p.first, p.second);
+        };
+        if (kind == Kind::RectangleEnd) {
+            e.Press(e.Pixel(BottomRight, 1, 2));
+            ASSERT_EQ(e.state.rectSelecting, 1) << name;
+            moveOnly(2.5, 0.5);  // the rectangle now reaches point 3
+            OnLButtonUp(e.ctx);
+            EXPECT_EQ(e.state.rectSelecting, 0) << name;
+            EXPECT_TRUE(IsSelected(e.P(3))) << name;
+            EXPECT_FALSE(IsSelected(e.P(2))) << name;
+            continue;
+        }
+        const bool point = kind == Kind::Point;
+        moveOnly(point ? 2 : 0, point ? 1 : 0);
+        OnLButtonDown(e.ctx, 0, 0);
+        EXPECT_EQ(e.state.rectSelecting, 0) << name;
+        EXPECT_EQ(IsSelected(e.P(3)), point) << name;
+        EXPECT_EQ(IsSelected(e.T(0)), !point) << name;
+        OnLButtonUp(e.ctx);
+        EXPECT_EQ(IsSelected(e.P(3)), point) << name << " after the release";
+        EXPECT_EQ(IsSelected(e.T(0)), !point) << name << " after the release";
+    }
 }
 
 TEST_F(Selection, RectangleTakesOnlyTheKindShownAndNeverHidden) {

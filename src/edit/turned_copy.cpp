@@ -1,4 +1,4 @@
-#include "render/turned_copy.h"
+#include "edit/turned_copy.h"
 
 #include <cstring>
 #include <system_error>
