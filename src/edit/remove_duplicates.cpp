@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "edit/compact.h"
 #include "model/log.h"
 
 // The merge rule is a scan: for each surviving element p in index order, the later elements are
@@ -322,29 +323,6 @@ class LiveCounter {
     std::vector<int32_t> tree_;
 };
 
-// Keeps the entries not flagged, in order; the entries freed at the end become Normal. Flags
-// cover the first elements only, so entries past them move down like all later elements.
-void CompactStates(std::vector<int32_t>& states, const std::vector<char>& gone) {
-    size_t out = 0;
-    for (size_t i = 0; i < states.size(); ++i) {
-        if (i < gone.size() && gone[i]) continue;
-        states[out++] = states[i];
-    }
-    std::fill(states.begin() + static_cast<std::ptrdiff_t>(out), states.end(), Normal);
-}
-
-template <class T>
-void Compact(std::vector<T>& items, const std::vector<char>& gone) {
-    size_t out = 0;
-    for (size_t i = 0; i < items.size(); ++i) {
-        if (i < gone.size() && gone[i]) continue;
-        if (out != i) items[out] = items[i];
-        ++out;
-    }
-    items.resize(out);
-    if (items.empty()) std::vector<T>().swap(items);  // an empty model holds no storage
-}
-
 bool MergePoints(EditorState& state, bool displayInStep, Steps& steps) {
     CKestruneModel& work = state.workingModel;
     const size_t n = work.points.size();
@@ -378,7 +356,7 @@ bool MergePoints(EditorState& state, bool displayInStep, Steps& steps) {
                 const int32_t into = scan.RemovedBy(c);
                 c = newIndex[static_cast<size_t>(into >= 0 ? into : c)];
             }
-        Compact(m.points, gone);
+        CompactElements(m.points, gone);
     };
     renumber(work);
     if (displayInStep) renumber(state.displayModel);
@@ -442,8 +420,8 @@ bool RemoveEqualTriangles(EditorState& state, bool displayInStep, std::FILE* log
 
     std::vector<char> gone(n, 0);
     for (size_t t = 0; t < n; ++t) gone[t] = !scan.Alive(static_cast<int32_t>(t));
-    Compact(work.triangles, gone);
-    if (displayInStep) Compact(state.displayModel.triangles, gone);
+    CompactElements(work.triangles, gone);
+    if (displayInStep) CompactElements(state.displayModel.triangles, gone);
     CompactStates(state.triangleState, gone);
     return true;
 }

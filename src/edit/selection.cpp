@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <vector>
 
+#include "edit/compact.h"
+
 namespace {
 
 // Elements of the working model that also have a state entry and a display-copy counterpart.
@@ -30,29 +32,6 @@ void Highlight(int32_t& st, float x, float y, const PickBox& box) {
     if (st == Hidden) return;
     st = IsSelected(st) ? Selected : Normal;
     if (box.Contains(x, y)) st += 1;
-}
-
-// Drops the entries flagged in `removed` (flags beyond its size keep their entry), keeping the
-// order of the rest; the freed entries at the end become Normal, so the size stays.
-void CompactStates(std::vector<int32_t>& states, const std::vector<char>& removed) {
-    size_t out = 0;
-    for (size_t i = 0; i < states.size(); ++i) {
-        if (i < removed.size() && removed[i]) continue;
-        states[out++] = states[i];
-    }
-    std::fill(states.begin() + static_cast<std::ptrdiff_t>(out), states.end(), Normal);
-}
-
-template <class T>
-void CompactElements(std::vector<T>& items, const std::vector<char>& removed) {
-    size_t out = 0;
-    for (size_t i = 0; i < items.size(); ++i) {
-        if (i < removed.size() && removed[i]) continue;
-        if (out != i) items[out] = items[i];
-        ++out;
-    }
-    items.resize(out);
-    if (items.empty()) std::vector<T>().swap(items);  // an empty model holds no storage
 }
 
 // Removes the points flagged in `removedPoint` from `m`, with every triangle that uses one of

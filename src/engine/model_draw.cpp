@@ -3,19 +3,9 @@
 #include <GL/gl.h>
 
 #include "engine/kestrune_window.h"
+#include "engine/texture_binding.h"
+#include "model/corners.h"
 #include "model/model.h"
-
-namespace {
-
-// A triangle whose corner names a point outside the array cannot be drawn; it is skipped.
-bool CornersInRange(const CKestruneModel& model, const MeshTriangle& t) {
-    const int points = model.Point_Get_Count();
-    for (int k = 0; k < 3; ++k)
-        if (t.point_index[k] < 0 || t.point_index[k] >= points) return false;
-    return true;
-}
-
-}  // namespace
 
 void Draw(const CKestruneModel& model, int first, int group, bool textured,
           CKestruneWindow& engine) {
@@ -32,19 +22,15 @@ void Draw(const CKestruneModel& model, int first, int group, bool textured,
 
     if (textured) {
         glEnable(GL_TEXTURE_2D);
-        bool stray = false;  // object 0 is bound while the engine names another current texture
+        TextureBinding binding(engine);
         glBegin(GL_TRIANGLES);
         for (int i = begin; i < end; ++i) {
             const MeshTriangle& t = model.triangles[i];
             if (group != -1 && t.group != group) continue;
-            if (!CornersInRange(model, t)) continue;
-            if (t.texture != -1 && (stray || engine.Texture_Get_Current() != t.texture ||
-                                    engine.Texture_Get_Current() == -1)) {
+            if (!CornersInRange(t, model.points.size())) continue;
+            if (t.texture != -1 && binding.Needs(t.texture)) {
                 glEnd();
-                glBindTexture(GL_TEXTURE_2D, engine.Texture_Get_Data(t.texture));
-                engine.Texture_Set_Current(t.texture);
-                // A slot past the table binds object 0 but cannot become the current texture.
-                stray = t.texture < 0 || t.texture >= engine.Texture_Count();
+                binding.Bind(t.texture);
                 glBegin(GL_TRIANGLES);
             }
             glNormal3f(t.normal.x, t.normal.y, t.normal.z);
@@ -57,18 +43,14 @@ void Draw(const CKestruneModel& model, int first, int group, bool textured,
             }
         }
         glEnd();
-        // Leave the binding as the engine's current texture says, so what the next triangle
-        // shows does not depend on what was drawn before.
-        const int current = engine.Texture_Get_Current();
-        if (stray && current >= 0 && current < engine.Texture_Count())
-            glBindTexture(GL_TEXTURE_2D, engine.Texture_Get_Data(current));
+        binding.Restore();
     } else {
         glDisable(GL_TEXTURE_2D);
         glBegin(GL_TRIANGLES);
         for (int i = begin; i < end; ++i) {
             const MeshTriangle& t = model.triangles[i];
             if (group != -1 && t.group != group) continue;
-            if (!CornersInRange(model, t)) continue;
+            if (!CornersInRange(t, model.points.size())) continue;
             glNormal3f(t.normal.x, t.normal.y, t.normal.z);
             const float alpha = 1.0f - t.transparency;
             for (int k = 0; k < 3; ++k) {

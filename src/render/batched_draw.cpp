@@ -3,6 +3,8 @@
 #include <GL/gl.h>
 
 #include "engine/kestrune_window.h"
+#include "engine/texture_binding.h"
+#include "model/corners.h"
 #include "render/marker_style.h"
 
 namespace {
@@ -36,14 +38,6 @@ std::vector<float>& PositionBuffer() {
     return buffer;
 }
 
-// A triangle that names a point outside the array is not drawn (nor does it bind its texture).
-inline bool CornersInRange(const MeshTriangle& t, size_t pointCount) {
-    for (int k = 0; k < 3; ++k)
-        if (t.point_index[k] < 0 || static_cast<size_t>(t.point_index[k]) >= pointCount)
-            return false;
-    return true;
-}
-
 inline int32_t StateAt(const std::vector<int32_t>& states, size_t i) {
     return i < states.size() ? states[i] : 0;
 }
@@ -74,20 +68,14 @@ void BatchDrawTriangles(const CKestruneModel& model, const TriangleFilter& filte
     // A run is a stretch of triangles drawn with one texture state: -1 untextured, else a slot.
     bool inRun = false;
     int32_t runTexture = -1;
-    bool stray = false;  // object 0 is bound while the engine names another current texture
+    TextureBinding binding(engine);
     auto beginRun = [&](int32_t texture) {
         if (texture == -1) {
             glDisable(GL_TEXTURE_2D);
             glDisableClientState(GL_TEXTURE_COORD_ARRAY);
         } else {
             glEnable(GL_TEXTURE_2D);
-            const int current = engine.Texture_Get_Current();
-            if (stray || current != texture || current == -1) {
-                glBindTexture(GL_TEXTURE_2D, engine.Texture_Get_Data(texture));
-                engine.Texture_Set_Current(texture);
-                // A slot past the table binds object 0 but cannot become the current texture.
-                stray = texture < 0 || texture >= engine.Texture_Count();
-            }
+            binding.BindIfNeeded(texture);
             glEnableClientState(GL_TEXTURE_COORD_ARRAY);
         }
         inRun = true;
@@ -125,11 +113,7 @@ void BatchDrawTriangles(const CKestruneModel& model, const TriangleFilter& filte
         }
     }
     DrawFaceChunk(out, count, inRun && runTexture != -1);
-    // Leave the binding as the engine's current texture says, so what the next view or frame
-    // shows does not depend on what was drawn before.
-    const int current = engine.Texture_Get_Current();
-    if (stray && current >= 0 && current < engine.Texture_Count())
-        glBindTexture(GL_TEXTURE_2D, engine.Texture_Get_Data(current));
+    binding.Restore();
 
     glDisableClientState(GL_TEXTURE_COORD_ARRAY);
     glDisableClientState(GL_COLOR_ARRAY);

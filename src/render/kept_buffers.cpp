@@ -11,6 +11,8 @@
 #include <unordered_map>
 
 #include "engine/kestrune_window.h"
+#include "engine/texture_binding.h"
+#include "model/corners.h"
 #include "render/marker_cull.h"
 #include "render/marker_style.h"
 
@@ -33,13 +35,6 @@ namespace {
 
 inline uint8_t ClassOf(const std::vector<int32_t>& states, size_t k) {
     return MarkerClass(k < states.size() ? states[k] : Normal);
-}
-
-inline bool CornersInRange(const MeshTriangle& t, size_t pointCount) {
-    for (int k = 0; k < 3; ++k)
-        if (t.point_index[k] < 0 || static_cast<size_t>(t.point_index[k]) >= pointCount)
-            return false;
-    return true;
 }
 
 inline bool SameBits(const Vec3& a, const Vec3& b) { return std::memcmp(&a, &b, sizeof(Vec3)) == 0; }
@@ -597,7 +592,7 @@ void KeptBuffers::DrawTextured(CKestruneWindow& engine) const {
     gl->BindBuffer(GL_ARRAY_BUFFER, uvs);
     glTexCoordPointer(2, GL_FLOAT, 0, nullptr);
     gl->BindBuffer(GL_ELEMENT_ARRAY_BUFFER, restricted ? subCorners : corners);
-    bool stray = false;  // object 0 is bound while the engine names another current texture
+    TextureBinding binding(engine);
     for (const Run& r : restricted ? subRuns : runs) {
         if (r.count == 0) continue;
         if (r.texture == -1) {
@@ -605,21 +600,13 @@ void KeptBuffers::DrawTextured(CKestruneWindow& engine) const {
             glDisableClientState(GL_TEXTURE_COORD_ARRAY);
         } else {
             glEnable(GL_TEXTURE_2D);
-            const int current = engine.Texture_Get_Current();
-            if (stray || current != r.texture || current == -1) {
-                glBindTexture(GL_TEXTURE_2D, engine.Texture_Get_Data(r.texture));
-                engine.Texture_Set_Current(r.texture);
-                // A slot past the table binds object 0 but cannot become the current texture.
-                stray = r.texture < 0 || r.texture >= engine.Texture_Count();
-            }
+            binding.BindIfNeeded(r.texture);
             glEnableClientState(GL_TEXTURE_COORD_ARRAY);
         }
         glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(r.count), GL_UNSIGNED_INT,
                        reinterpret_cast<const void*>(static_cast<uintptr_t>(r.first) * 4));
     }
-    const int current = engine.Texture_Get_Current();
-    if (stray && current >= 0 && current < engine.Texture_Count())
-        glBindTexture(GL_TEXTURE_2D, engine.Texture_Get_Data(current));
+    binding.Restore();
     UnbindArrays();
     glEnable(GL_TEXTURE_2D);
 }

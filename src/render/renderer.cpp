@@ -14,6 +14,7 @@
 #include "render/marker_style.h"
 #include "render/viewports.h"
 #include "engine/model_draw.h"
+#include "model/corners.h"
 
 namespace {
 
@@ -92,10 +93,7 @@ void DrawSelectionTint(const CKestruneModel& model, const TriangleFilter& filter
         for (size_t i = 0, n = model.triangles.size(); i < n; ++i) {
             const MeshTriangle& t = model.triangles[i];
             if (!IsSelected(StateAt(filter.states, i)) || !filter.Passes(t, i)) continue;
-            bool inRange = true;
-            for (int k = 0; k < 3; ++k)
-                inRange &= t.point_index[k] >= 0 && static_cast<size_t>(t.point_index[k]) < np;
-            if (!inRange) continue;
+            if (!CornersInRange(t, np)) continue;
             for (int k = 0; k < 3; ++k) {
                 const Vec3& p = model.points[static_cast<size_t>(t.point_index[k])].position;
                 glVertex3f(p.x, p.y, p.z);
@@ -833,7 +831,7 @@ bool PatchView(const FrameDescription& ctx, const CKestruneModel& model, int ind
     std::vector<uint32_t> triangles, points, centres;
     for (size_t i = 0; i < nt; ++i) {
         const int32_t* c = model.triangles[i].point_index;
-        if (!inRange(c[0]) || !inRange(c[1]) || !inRange(c[2])) continue;
+        if (!CornersInRange(model.triangles[i], np)) continue;
         float tx0 = HUGE_VALF, ty0 = HUGE_VALF, tx1 = -HUGE_VALF, ty1 = -HUGE_VALF;
         bool nan = false;
         for (int k = 0; k < 3; ++k) {
@@ -879,8 +877,6 @@ bool PatchView(const FrameDescription& ctx, const CKestruneModel& model, int ind
     redrawn.push_back(box);
     return true;
 }
-
-void ScissorToView(const EditorState& s, int index);
 
 // What layoutViewport does but the clear: the kept picture about to be copied back covers
 // every pixel of the view's rectangle, colour, depth and stencil.
