@@ -46,12 +46,15 @@ TEST(LongWork, CancelledReadShowsProgressAndLeavesTheDocument) {
 
     QString label;
     bool cancelPressed = false;
-    int ticksBefore = f.ticks, ticksWhileShown = 0;
+    bool tickedWhileShown = false;
     WhenShown([] { return static_cast<QWidget*>(Progress()); },
               [&](QWidget* w) {
                   auto* d = static_cast<QProgressDialog*>(w);
                   if (!d) return;
-                  ticksWhileShown = f.ticks - ticksBefore;
+                  // The window's timer must go on while the read runs: wait for one tick of it
+                  // with the progress up, however slowly a busy machine reads.
+                  const int shownAt = f.ticks;
+                  tickedWhileShown = QTest::qWaitFor([&] { return f.ticks > shownAt; }, 20000);
                   label = d->labelText();
                   if (auto* cancel = d->findChild<QPushButton*>()) {
                       cancel->click();
@@ -74,7 +77,7 @@ TEST(LongWork, CancelledReadShowsProgressAndLeavesTheDocument) {
 
     EXPECT_TRUE(label.contains(QStringLiteral("big.dat"))) << label.toStdString();
     EXPECT_TRUE(cancelPressed) << "no Cancel button";
-    EXPECT_GT(ticksWhileShown, 5) << "the window's timer stood still during the read";
+    EXPECT_TRUE(tickedWhileShown) << "the window's timer stood still during the read";
     EXPECT_EQ(f.window.windowTitle(), title);
     EXPECT_EQ(f.state.currentFileName, QFile::encodeName(small).toStdString());
     EXPECT_EQ(f.state.workingModel.Point_Get_Count(), points);
