@@ -32,7 +32,8 @@ constexpr const char* kUsage =
     "  -j, --jobs N      convert N files at a time (default: the number of cores)\n"
     "  -q, --quiet       no progress line on the terminal\n"
     "  --up y|z          the axis that points up in IN (default: z for .stl and .ply,\n"
-    "                    y for the rest); OUT gets its own format's usual axis\n"
+    "                    y for the rest; the editor's own is z); OUT gets its own\n"
+    "                    format's usual axis\n"
     "  --info FILE       print the points, triangles, textures and bounds of a model\n"
     "  -h, --help        show this text\n"
     "  -V, --version     show the version\n"
@@ -45,8 +46,10 @@ constexpr const char* kUsage =
     "       (.stl .ply .dae .fbx .3ds .md2 .md3 .lwo .x .ms3d .ac ...).\n"
     "Writes: .dat .obj .gltf .glb .stl .ply\n";
 
-// Numbers in the C locale's form, whatever the user's locale.
+// Numbers in the C locale's form, whatever the user's locale; a zero the up-axis turn made
+// negative prints as 0.
 std::string Number(float v) {
+    v += 0.0f;
     char buffer[32];
     return std::string(buffer, std::to_chars(buffer, buffer + sizeof buffer, v).ptr);
 }

@@ -22,7 +22,7 @@ inline constexpr int IDCANCEL_ = 2;
 inline constexpr int IDYES_ = 6;
 inline constexpr int IDNO_ = 7;
 
-// Which axis points up in a file another tool wrote or will read: Y is the editor's own.
+// Which axis points up in a file another tool wrote or will read: Z is the editor's own.
 enum class FileUpAxis { Y, Z };
 
 struct FileDialogSpec {

@@ -134,7 +134,7 @@ bool Read(const std::string& path, ImportedModel& out, std::string& error, UpAxi
                 out = ImportedModel();  // nothing half read is left for the caller
                 return false;
             }
-            if (UpAxisFor(path, up) == UpAxis::kZ) ZUpToEditor(out.model);
+            if (UpAxisFor(path, up) == UpAxis::kY) YUpToEditor(out.model);
             if (Report(progress, 1.0)) return true;
         }
         out = ImportedModel();
@@ -167,11 +167,11 @@ bool Write(const CKestruneModel& model, const std::vector<std::string>& textures
             return false;
         }
         bool written = false;
-        if (UpAxisFor(path, up) == UpAxis::kY) {
+        if (UpAxisFor(path, up) == UpAxis::kZ) {
             written = WriteAny(model, textures, embedded, path, error, progress);
         } else {
             CKestruneModel turned = model;
-            EditorToZUp(turned);
+            EditorToYUp(turned);
             written = WriteAny(turned, textures, embedded, path, error, progress);
         }
         if (!written) return false;

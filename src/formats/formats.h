@@ -44,7 +44,7 @@ inline constexpr const char* kCancelled = "cancelled";
 // cannot be read; `out` is then unspecified, so callers read into a fresh object.
 bool Read(const std::string& path, ImportedModel& out, std::string& error,
           const Progress& progress = {});
-// The same, with the file's up axis turned to the editor's when the file is Z up.
+// The same, with the file's up axis turned to the editor's (Z) when the file is Y up.
 bool Read(const std::string& path, ImportedModel& out, std::string& error, UpAxis up,
           const Progress& progress = {});
 
@@ -59,7 +59,7 @@ bool ReadModelFile(const std::string& path, ImportedModel& out, std::string& err
 // be cancelled before it starts: once the file is in place, the end's answer is not asked for.
 bool Write(const CKestruneModel& model, const std::vector<std::string>& textures,
            const std::string& path, std::string& error, const Progress& progress = {});
-// The same, turned to a Z-up target's axes when `up` says so.
+// The same, turned to a Y-up target's axes when `up` (or the format's default) says so.
 bool Write(const CKestruneModel& model, const std::vector<std::string>& textures,
            const std::string& path, std::string& error, UpAxis up, const Progress& progress = {});
 // The same for slots of which some hold embedded images (`embedded`: one entry per slot, null

@@ -8,7 +8,7 @@
 
 namespace formats {
 
-// Which axis points up in a file another tool wrote or will read. The editor's own is Y.
+// Which axis points up in a file another tool wrote or will read. The editor's own is Z.
 enum class UpAxis {
     kDefault,  // the format's usual one: Z for STL and PLY (as Blender writes them), else Y
     kY,
@@ -18,16 +18,17 @@ enum class UpAxis {
 // The extensions (lower case, no dot) whose files are Z up unless told otherwise.
 std::vector<std::string> ZUpExtensions();
 
-// The axis `chosen` stands for in a file named `path`: never kDefault.
+// The axis `chosen` stands for in a file named `path`: never kDefault. A model file of the
+// editor's own is always Z up, whatever was chosen.
 UpAxis UpAxisFor(const std::string& path, UpAxis chosen);
 
 // "y" or "z", either case; false for anything else.
 bool ParseUpAxis(std::string_view text, UpAxis& axis);
 
-// A quarter turn about X between a Z-up file and the editor: Z up becomes Y up, and the file's
-// Y (away from the viewer) becomes -Z. Exact in floating point, and the triangles keep facing
-// out.
-void ZUpToEditor(CKestruneModel& model);
-void EditorToZUp(CKestruneModel& model);
+// A quarter turn about X between a Y-up file and the editor: the file's Y (up) becomes Z, and
+// its Z (towards the viewer) becomes -Y, so a model's front faces the front view. Exact in
+// floating point, and the triangles keep facing out.
+void YUpToEditor(CKestruneModel& model);
+void EditorToYUp(CKestruneModel& model);
 
 }  // namespace formats

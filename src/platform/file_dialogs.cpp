@@ -150,8 +150,8 @@ std::optional<FileChoice> RunFileDialogWithUpAxis(QWidget* parent, const FileDia
 
     auto* choice = new QComboBox(&dialog);
     choice->setObjectName(QStringLiteral("upAxisChoice"));
-    choice->addItem(QStringLiteral("Y (the editor's own)"), int(FileUpAxis::Y));
-    choice->addItem(QStringLiteral("Z (as Blender writes STL and PLY)"), int(FileUpAxis::Z));
+    choice->addItem(QStringLiteral("Z (the editor's own)"), int(FileUpAxis::Z));
+    choice->addItem(QStringLiteral("Y (as glTF, OBJ and FBX files are)"), int(FileUpAxis::Y));
     auto* label = new QLabel(QStringLiteral("&Up axis:"), &dialog);
     label->setBuddy(choice);
     // Qt's own dialog lays its parts out in a grid: labels in the first column.

@@ -212,6 +212,7 @@ TEST_F(CommandLine, FailuresExitNonZeroWithOneLineOnStandardError) {
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "o.glb"));
 }
 
+// Bounds are the editor's (Z up): an OBJ's Y-up points stand up, and a turned 0 prints as 0.
 TEST_F(CommandLine, InfoPrintsCountsTexturesAndBoundsInPlainNumbers) {
     WriteText(dir / "m.obj", "v -1.5 0 2\nv 3 0.25 -4\nv 0 1e-3 0\nf 1 2 3\n");
     const char* lang = std::getenv("LOCPATH") != nullptr ? "de_DE.UTF-8" : "C";
@@ -220,13 +221,14 @@ TEST_F(CommandLine, InfoPrintsCountsTexturesAndBoundsInPlainNumbers) {
     EXPECT_EQ(
         r.out,
         "File: " + dir / "m.obj" +
-            "\nPoints: 3\nTriangles: 1\nTextures: 0\nBounds: (-1.5, 0, -4) to (3, 0.25, 2)\n");
+            "\nPoints: 3\nTriangles: 1\nTextures: 0\nBounds: (-1.5, -2, 0) to (3, 4, 0.25)\n");
     r = RunProgram(dir, {"--info", dir / "quad.obj"});
     EXPECT_EQ(r.out, "File: " + dir / "quad.obj" + "\nPoints: 4\nTriangles: 2\nTextures: 1\n  " +
-                         dir / "wall.png" + "\nBounds: (0, 0, 0) to (1, 1, 0)\n");
+                         dir / "wall.png" + "\nBounds: (0, 0, 0) to (1, 0, 1)\n");
 }
 
-// The quad stands in the XY plane; read as a Z-up file it lies flat, its y turned to -z.
+// The quad stands in the XY plane; read as a Z-up file it is written out to the Y-up OBJ laid
+// down, its y turned to -z. Read as Y up it goes out as it came in.
 TEST_F(CommandLine, ConvertTakesTheInputsUpAxis) {
     struct Case {
         std::vector<std::string> up;
@@ -247,7 +249,7 @@ TEST_F(CommandLine, ConvertTakesTheInputsUpAxis) {
         }
         formats::ImportedModel back;
         std::string error;
-        ASSERT_TRUE(formats::Read(dir / "out.obj", back, error)) << error;
+        ASSERT_TRUE(formats::Read(dir / "out.obj", back, error, formats::UpAxis::kZ)) << error;
         EXPECT_EQ(back.model.points[2].position.z, c.z);
         EXPECT_EQ(back.model.points[2].position.y, c.z == 0 ? 1 : 0);
     }

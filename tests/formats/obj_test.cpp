@@ -163,7 +163,9 @@ TEST(ObjWrite, WritesPointsEachDistinctUvOnceGroupsAndOneMaterialPerUsedTexture)
                                                "/elsewhere/b.png",
                                                (dir.path() / "pics/wall stone.png").string()};
     std::string error;
-    ASSERT_TRUE(formats::Write(m, textures, dir / "out/model.obj", error)) << error;
+    // Written as the editor holds it, not turned to OBJ's usual Y up.
+    ASSERT_TRUE(formats::Write(m, textures, dir / "out/model.obj", error, formats::UpAxis::kZ))
+        << error;
     EXPECT_EQ(ReadText(dir / "out/model.obj"),
               "# Vexmora 3D\nmtllib model.mtl\n"
               "v 0 0 0\nv 1.5 0 -2\nv 0 0.1 0\nv 9 9 9\n"

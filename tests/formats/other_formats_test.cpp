@@ -50,12 +50,12 @@ TEST(AssimpJudge, ReadsEveryExportedFormatWithTheSameTriangles) {
         // The triangles come back in the file's order for all but glTF, which keeps them by
         // texture.
         if (std::string(name).find(".gl") != std::string::npos) continue;
-        // STL and PLY are written Z up, as Blender reads them.
-        const bool zUp = formats::UpAxisFor(name, formats::UpAxis::kDefault) == formats::UpAxis::kZ;
+        // OBJ is written Y up, as other tools read it; STL and PLY Z up, as the editor is.
+        const bool yUp = formats::UpAxisFor(name, formats::UpAxis::kDefault) == formats::UpAxis::kY;
         for (size_t j = 0; j < m.triangles.size(); ++j)
             for (int k = 0; k < 3; ++k) {
                 Vec3 p = m.Triangle_Get_Corner(static_cast<int>(j), k);
-                if (zUp) p = Vec3(p.x, -p.z, p.y);
+                if (yUp) p = Vec3(p.x, p.z, -p.y);
                 const aiVector3D& q = seen.corners[3 * j + static_cast<size_t>(k)];
                 EXPECT_EQ(p.x, q.x) << name << " triangle " << j;
                 EXPECT_EQ(p.y, q.y) << name << " triangle " << j;
@@ -139,7 +139,7 @@ TEST(AssimpImport, FlattensObjectsWithTheirPlacementAndFansPolygons) {
     ASSERT_EQ(in.model.Triangle_Get_Count(), 3);
     ASSERT_EQ(in.model.Point_Get_Count(), 7);
     EXPECT_EQ(in.model.points[1].position.x, 11.0f);
-    EXPECT_EQ(in.model.points[5].position.y, 6.0f);
+    EXPECT_EQ(in.model.points[5].position.z, 6.0f);  // AC3D is Y up: "b" stands 5 up
     for (const MeshTriangle& t : in.model.triangles) EXPECT_EQ(t.texture, -1);
 }
 

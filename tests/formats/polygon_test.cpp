@@ -139,7 +139,8 @@ TEST(Polygon, ObjFacesSplitByShapeAndFannedFacesAreNamed) {
                             "f 1 1 1 1\n");       // no area
     formats::ImportedModel in;
     std::string error;
-    ASSERT_TRUE(formats::Read(dir / "in.obj", in, error)) << error;
+    // Read as it stands, so the faces keep facing +z.
+    ASSERT_TRUE(formats::Read(dir / "in.obj", in, error, formats::UpAxis::kZ)) << error;
     ASSERT_EQ(in.model.triangles.size(), 4u + 2 + 4 + 2);
     for (size_t t : {0, 1, 2, 3, 6, 7, 8, 9}) {
         const MeshTriangle& tri = in.model.triangles[t];

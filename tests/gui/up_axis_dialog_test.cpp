@@ -1,5 +1,5 @@
 // The Import and Export dialogs ask which axis points up in the file: each format starts at its
-// default (Z for STL and PLY, as Blender writes them) or at the user's last choice for it, and
+// default (Z, the editor's own, for STL and PLY, as Blender writes them; else Y) or at the user's last choice for it, and
 // the model comes in or goes out turned to match.
 #include <QComboBox>
 #include <QMessageBox>
@@ -38,13 +38,13 @@ CKestruneModel Triangle() {
     return m;
 }
 
-// 'y' when the model's points share y 1 and z 2.. as written (Y up), 'z' when they came in
-// turned from Z up (y 2.., z -1), '?' otherwise.
+// 'z' when the model's points share y 1 and z 2.. as written (Z up, the editor's own), 'y' when
+// they came in stood up from Y up (z 1, y -2..), '?' otherwise.
 char CameInAs(const CKestruneModel& m) {
     bool asY = m.Point_Get_Count() == 3, asZ = asY;
     for (const MeshPoint& p : m.points) {
-        asY = asY && p.position.y == 1.0f && p.position.z >= 2.0f;
-        asZ = asZ && p.position.z == -1.0f && p.position.y >= 2.0f;
+        asZ = asZ && p.position.y == 1.0f && p.position.z >= 2.0f;
+        asY = asY && p.position.z == 1.0f && p.position.y <= -2.0f;
     }
     return asY ? 'y' : asZ ? 'z' : '?';
 }
@@ -60,7 +60,7 @@ TEST(UpAxisDialogs, ImportAndExportTakeTheFilesUpAxisRememberedPerFormat) {
     std::string error;
     for (const QString& path : {obj, stl})
         ASSERT_TRUE(formats::Write(Triangle(), {}, QFile::encodeName(path).toStdString(), error,
-                                   formats::UpAxis::kY))
+                                   formats::UpAxis::kZ))
             << error;
 
     Frame f;
@@ -93,19 +93,19 @@ TEST(UpAxisDialogs, ImportAndExportTakeTheFilesUpAxisRememberedPerFormat) {
         EXPECT_EQ(CameInAs(f.state.workingModel), s.cameInAs);
     }
 
-    // Export takes the same choice for the file it writes: the Y-up model goes out Z up, and
-    // reads back as it was when read as Z up.
+    // Export takes the same choice for the file it writes: the model stood up from a Y-up file
+    // goes out laid back as it was in that file, and reads back stood up again as Y up.
     const QString out = dir.filePath(QStringLiteral("out.obj"));
     QString offered;
-    ChooseWithUpAxis(out, QStringLiteral("Z"), &offered);
+    ChooseWithUpAxis(out, QStringLiteral("Y"), &offered);
     f.window.CommandAction(res::ID_FILE_EXPORT)->trigger();
     EXPECT_EQ(offered, QStringLiteral("Y"));  // OBJ's last choice
     formats::ImportedModel back;
     const std::string outPath = QFile::encodeName(out).toStdString();
     ASSERT_TRUE(formats::Read(outPath, back, error, formats::UpAxis::kY)) << error;
-    for (const MeshPoint& p : back.model.points) EXPECT_EQ(p.position.z, 1.0f);
+    EXPECT_EQ(CameInAs(back.model), 'y');
     formats::ImportedModel asZ;
     ASSERT_TRUE(formats::Read(outPath, asZ, error, formats::UpAxis::kZ)) << error;
-    EXPECT_EQ(CameInAs(asZ.model), 'y');
+    EXPECT_EQ(CameInAs(asZ.model), 'z');
     ForgetSettings();
 }

@@ -4,7 +4,7 @@
 #   blender -b --factory-startup --python tests/tools/make_real_files.py -- OUTPUT_FOLDER
 #
 # expected.tsv, one row per file: triangles, points ("-" where a format splits or joins them),
-# bounds in the editor's frame (Y up: Blender's x, z, -y), signed volume of closed meshes ("-"
+# bounds in the editor's frame (Z up, as Blender's), signed volume of closed meshes ("-"
 # for open ones), surface area, and whether a texture is used.
 
 import math
@@ -86,7 +86,7 @@ def numbers(objects, closed, points_meaningful):
         bm.transform(world)
         area += sum(f.calc_area() for f in bm.faces)
         for v in bm.verts:
-            p = (v.co.x, v.co.z, -v.co.y)
+            p = (v.co.x, v.co.y, v.co.z)
             for k in range(3):
                 lo[k] = min(lo[k], p[k])
                 hi[k] = max(hi[k], p[k])
@@ -257,6 +257,6 @@ record("tower.ply", [tower], closed=True, points_meaningful=True)
 
 with open(path("expected.tsv"), "w") as f:
     f.write("# Made by tests/tools/make_real_files.sh with Blender %s: triangles, points, bounds "
-            "(min x y z, max x y z, Y up), signed volume, area, texture\n" % bpy.app.version_string)
+            "(min x y z, max x y z, Z up), signed volume, area, texture\n" % bpy.app.version_string)
     for row in ROWS:
         f.write("\t".join(row) + "\n")
