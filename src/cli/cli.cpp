@@ -16,9 +16,9 @@ namespace {
 
 constexpr const char* kUsage =
     "Usage: vexmora3d [--] [FILE]\n"
-    "       vexmora3d --convert IN OUT [--up y|z]\n"
-    "       vexmora3d --convert IN... --to EXT [-o DIR] [--jobs N] [--up y|z]\n"
-    "       vexmora3d --info FILE\n"
+    "       vexmora3d --convert IN OUT [--up y|z] [--no-weld]\n"
+    "       vexmora3d --convert IN... --to EXT [-o DIR] [--jobs N] [--up y|z] [--no-weld]\n"
+    "       vexmora3d --info FILE [--no-weld]\n"
     "       vexmora3d --help | --version\n"
     "\n"
     "Without options the editor starts, with FILE opened when one is given.\n"
@@ -34,6 +34,8 @@ constexpr const char* kUsage =
     "  --up y|z          the axis that points up in IN (default: z for .stl and .ply,\n"
     "                    y for the rest; the editor's own is z); OUT gets its own\n"
     "                    format's usual axis\n"
+    "  --no-weld         keep points at the same position apart as the file has them\n"
+    "                    (by default they become one; uvs stay per triangle corner)\n"
     "  --info FILE       print the points, triangles, textures and bounds of a model\n"
     "  -h, --help        show this text\n"
     "  -V, --version     show the version\n"
@@ -54,10 +56,11 @@ std::string Number(float v) {
     return std::string(buffer, std::to_chars(buffer, buffer + sizeof buffer, v).ptr);
 }
 
-int Info(const std::string& path, std::FILE* out, std::FILE* err) {
+int Info(const std::string& path, const formats::ReadOptions& read, std::FILE* out,
+         std::FILE* err) {
     formats::ImportedModel model;
     std::string error;
-    if (!formats::Read(path, model, error)) {
+    if (!formats::Read(path, model, error, read)) {
         std::fprintf(err, "vexmora3d: cannot read %s: %s\n", path.c_str(), error.c_str());
         return 1;
     }
@@ -89,6 +92,7 @@ struct Options {
     std::vector<std::string> files;
     std::optional<std::string> to, folder, jobs, up;
     bool quiet = false;
+    bool noWeld = false;
 };
 
 // A wrong command line: the reason and where to look, exit code 2.
@@ -106,7 +110,8 @@ int OperandError(std::FILE* err, const char* message) {
 
 // The options that take no value.
 constexpr std::string_view kFlags[] = {"-h",        "--help", "-V", "--version",
-                                       "--convert", "--info", "-q", "--quiet"};
+                                       "--convert", "--info", "-q", "--quiet",
+                                       "--no-weld"};
 
 bool SetMode(Options& o, Options::Mode mode) {
     if (o.mode != Options::Mode::Editor && o.mode != mode) return false;
@@ -163,6 +168,8 @@ std::optional<int> Parse(int argc, char** argv, Options& o, std::FILE* out, std:
                 return UsageError(err, "--convert and --info cannot be used together");
         } else if (name == "-q" || name == "--quiet") {
             o.quiet = true;
+        } else if (name == "--no-weld") {
+            o.noWeld = true;
         } else if (name == "--to") {
             ok = value(o.to);
         } else if (name == "-o" || name == "--output") {
@@ -180,11 +187,11 @@ std::optional<int> Parse(int argc, char** argv, Options& o, std::FILE* out, std:
 }
 
 // The batch form's settings from the options, or the exit code when one of them is wrong.
-std::optional<int> MakeBatch(const Options& o, formats::UpAxis up, BatchConversion& batch,
-                             std::FILE* err) {
+std::optional<int> MakeBatch(const Options& o, const formats::ReadOptions& read,
+                             BatchConversion& batch, std::FILE* err) {
     batch.inputs = o.files;
     batch.quiet = o.quiet;
-    batch.up = up;
+    batch.read = read;
     batch.extension = *o.to;
     if (batch.extension.starts_with('.')) batch.extension.erase(0, 1);
     batch.extension = formats::Extension("x." + batch.extension);
@@ -211,16 +218,17 @@ std::optional<int> MakeBatch(const Options& o, formats::UpAxis up, BatchConversi
 int RunConvert(const Options& o, std::FILE* err) {
     formats::UpAxis up = formats::UpAxis::kDefault;
     if (o.up && !formats::ParseUpAxis(*o.up, up)) return UsageError(err, "--up takes y or z");
+    const formats::ReadOptions read(up, !o.noWeld);
     if (o.to) {
         BatchConversion batch;
-        if (const std::optional<int> wrong = MakeBatch(o, up, batch, err)) return *wrong;
+        if (const std::optional<int> wrong = MakeBatch(o, read, batch, err)) return *wrong;
         return ConvertBatch(batch, err);
     }
     if (o.folder || o.jobs)
         return UsageError(err, "-o and --jobs go with --to; the one-file form names its output");
     if (o.files.size() != 2)
         return OperandError(err, "--convert needs an input and an output file");
-    return ConvertOne(o.files[0], o.files[1], up, o.quiet, err);
+    return ConvertOne(o.files[0], o.files[1], read, o.quiet, err);
 }
 
 }  // namespace
@@ -239,8 +247,10 @@ std::optional<int> RunCommandLine(int argc, char** argv, std::FILE* out, std::FI
         return UsageError(err, "--to, -o, --jobs, --up and --quiet go with --convert");
     if (o.mode == Options::Mode::Info) {
         if (o.files.size() != 1) return OperandError(err, "--info needs one file");
-        return Info(o.files[0], out, err);
+        return Info(o.files[0], formats::ReadOptions(formats::UpAxis::kDefault, !o.noWeld), out,
+                    err);
     }
+    if (o.noWeld) return UsageError(err, "--no-weld goes with --convert or --info");
     if (o.files.size() > 1)
         return OperandError(err, "the editor opens one file; --convert takes many");
     if (editorFile != nullptr) *editorFile = o.files.empty() ? std::string() : o.files[0];

@@ -28,18 +28,18 @@ std::mutex libraryReads;
 std::mutex writes;
 
 // Reads `in` and writes `out`; `lines` gets the warnings and, when it failed, the failure.
-bool Convert(const std::string& in, const std::string& out, formats::UpAxis up,
+bool Convert(const std::string& in, const std::string& out, const formats::ReadOptions& read,
              TerminalProgress& progress,
              const std::string& warningPrefix, std::vector<std::string>& lines) {
     formats::ImportedModel model;
     std::string error;
-    bool read = false;
+    bool done = false;
     {
         std::unique_lock turn(libraryReads, std::defer_lock);
         if (!OwnReader(in)) turn.lock();
-        read = formats::Read(in, model, error, up, progress.Stage(in, "reading"));
+        done = formats::Read(in, model, error, read, progress.Stage(in, "reading"));
     }
-    if (!read) {
+    if (!done) {
         lines.push_back("vexmora3d: cannot read " + in + ": " + error);
         return false;
     }
@@ -94,8 +94,8 @@ std::vector<Job> Plan(const BatchConversion& batch, TerminalProgress& progress, 
 
 }  // namespace
 
-int ConvertOne(const std::string& in, const std::string& out, formats::UpAxis up, bool quiet,
-               std::FILE* err) {
+int ConvertOne(const std::string& in, const std::string& out, const formats::ReadOptions& read,
+               bool quiet, std::FILE* err) {
     fileio::RemoveTemporariesOnInterrupt();
     if (!formats::CanWrite(out)) {
         const std::string ext = formats::Extension(out);
@@ -106,7 +106,7 @@ int ConvertOne(const std::string& in, const std::string& out, formats::UpAxis up
     }
     TerminalProgress progress(err, !quiet, 1);
     std::vector<std::string> lines;
-    const bool ok = Convert(in, out, up, progress, "", lines);
+    const bool ok = Convert(in, out, read, progress, "", lines);
     Print(progress, lines);
     return ok ? 0 : 1;
 }
@@ -122,7 +122,7 @@ int ConvertBatch(const BatchConversion& batch, std::FILE* err) {
     auto work = [&] {
         for (std::size_t i = next++; i < jobs.size(); i = next++) {
             std::vector<std::string> lines;
-            if (!Convert(jobs[i].in, jobs[i].out, batch.up, progress, jobs[i].in + ": ", lines))
+            if (!Convert(jobs[i].in, jobs[i].out, batch.read, progress, jobs[i].in + ": ", lines))
                 anyFailed = true;
             Print(progress, lines);
             progress.FileDone();

@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "formats/up_axis.h"
+#include "formats/read_options.h"
 
 // `--convert IN OUT`: the exit code, with a one-line error on `err` when it failed.
-int ConvertOne(const std::string& in, const std::string& out, formats::UpAxis up, bool quiet,
-               std::FILE* err);
+int ConvertOne(const std::string& in, const std::string& out, const formats::ReadOptions& read,
+               bool quiet, std::FILE* err);
 
 struct BatchConversion {
     std::vector<std::string> inputs;
@@ -16,7 +16,7 @@ struct BatchConversion {
     std::string folder;     // empty: each output beside its input
     unsigned jobs = 1;
     bool quiet = false;
-    formats::UpAxis up = formats::UpAxis::kDefault;  // of the inputs
+    formats::ReadOptions read;  // of the inputs
 };
 
 // `--convert IN... --to EXT`: every file is tried, each failure gets its own line on `err`; 1 when

@@ -8,6 +8,8 @@
 #include <string>
 
 #include "formats/format_io.h"
+#include "formats/read_options.h"
+#include "formats/weld.h"
 #include "model/texture_names.h"
 
 namespace formats {
@@ -121,11 +123,16 @@ bool ReadModelFile(const std::string& path, ImportedModel& out, std::string& err
 // the program.
 bool Read(const std::string& path, ImportedModel& out, std::string& error,
           const Progress& progress) {
-    return Read(path, out, error, UpAxis::kDefault, progress);
+    return Read(path, out, error, ReadOptions(), progress);
 }
 
 bool Read(const std::string& path, ImportedModel& out, std::string& error, UpAxis up,
           const Progress& progress) {
+    return Read(path, out, error, ReadOptions(up), progress);
+}
+
+bool Read(const std::string& path, ImportedModel& out, std::string& error,
+          const ReadOptions& options, const Progress& progress) {
     // The readers add to what they are given: a model read into a used one replaces it.
     out = ImportedModel();
     try {
@@ -134,7 +141,9 @@ bool Read(const std::string& path, ImportedModel& out, std::string& error, UpAxi
                 out = ImportedModel();  // nothing half read is left for the caller
                 return false;
             }
-            if (UpAxisFor(path, up) == UpAxis::kY) YUpToEditor(out.model);
+            const bool own = Extension(path) == "dat";
+            if (options.weld && !own) WeldIdenticalPoints(out.model);
+            if (UpAxisFor(path, options.up) == UpAxis::kY) YUpToEditor(out.model);
             if (Report(progress, 1.0)) return true;
         }
         out = ImportedModel();

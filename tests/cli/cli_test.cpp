@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "formats/formats.h"
+#include "formats/read_options.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -253,6 +254,39 @@ TEST_F(CommandLine, ConvertTakesTheInputsUpAxis) {
         EXPECT_EQ(back.model.points[2].position.z, c.z);
         EXPECT_EQ(back.model.points[2].position.y, c.z == 0 ? 1 : 0);
     }
+}
+
+// Points at one position become one unless --no-weld keeps them as the file has them.
+TEST_F(CommandLine, InfoAndConvertJoinPointsUnlessToldNotTo) {
+    WriteText(dir / "split.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 0 0 0\nv 0 1 0\nv 0 0 1\n"
+                                 "f 1 2 3\nf 4 5 6\n");
+    struct Case {
+        std::vector<std::string> args;
+        const char* points;
+    };
+    const Case cases[] = {
+        {{"--info", dir / "split.obj"}, "Points: 4\n"},
+        {{"--info", dir / "split.obj", "--no-weld"}, "Points: 6\n"},
+    };
+    for (const Case& c : cases) {
+        const Result r = RunProgram(dir, c.args);
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_NE(r.out.find(c.points), std::string::npos) << r.out;
+    }
+    for (const bool weld : {true, false}) {
+        std::vector<std::string> args = {"--convert", dir / "split.obj", dir / "out.obj"};
+        if (!weld) args.push_back("--no-weld");
+        const Result r = RunProgram(dir, args);
+        ASSERT_EQ(r.code, 0) << r.err;
+        formats::ImportedModel back;
+        std::string error;
+        ASSERT_TRUE(formats::Read(dir / "out.obj", back, error,
+                                  formats::ReadOptions(formats::UpAxis::kDefault, false)))
+            << error;
+        EXPECT_EQ(back.model.Point_Get_Count(), weld ? 4 : 6);
+    }
+    const Result wrong = RunProgram(dir, {"--no-weld", dir / "split.obj"});
+    EXPECT_EQ(wrong.code, 2);
 }
 
 TEST_F(CommandLine, HelpAndVersion) {

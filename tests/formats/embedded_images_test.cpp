@@ -12,6 +12,7 @@
 #include "formats/format_io.h"
 #include "formats/formats.h"
 #include "formats/formats_fixture.h"
+#include "formats/read_options.h"
 #include "model/file_io.h"
 
 namespace formats_test {
@@ -293,7 +294,10 @@ TEST(EmbeddedImages, ABigGlbReadsLikeASmallOneAndRefusesTheSameDamage) {
     ASSERT_GT(std::filesystem::file_size(glb), 8u << 20);
 
     formats::ImportedModel back;
-    ASSERT_TRUE(formats::Read(glb, back, error)) << error;
+    // Points kept apart: the big mesh has some at one position.
+    ASSERT_TRUE(formats::Read(glb, back, error,
+                              formats::ReadOptions(formats::UpAxis::kDefault, false)))
+        << error;
     ExpectSameMesh(big, back.model);
     ASSERT_EQ(back.textures, std::vector<std::string>{glb + "#checker"});
     ASSERT_TRUE(back.Embedded(0));

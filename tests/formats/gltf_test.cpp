@@ -9,6 +9,7 @@
 
 #include "formats/formats.h"
 #include "formats/formats_fixture.h"
+#include "formats/read_options.h"
 
 namespace formats_test {
 namespace {
@@ -151,7 +152,10 @@ TEST(GltfRead, FlattensNodesAndTakesEveryVertexAsAPointWithoutPointNumbers) {
                                 {{"mesh", 0}, {"scale", {2, 2, 2}}}});
     WriteText(dir / "m.gltf", doc.dump());
     formats::ImportedModel in;
-    ASSERT_TRUE(formats::Read(dir / "m.gltf", in, error)) << error;
+    // Points kept apart, to see the reader's own vertices.
+    ASSERT_TRUE(formats::Read(dir / "m.gltf", in, error,
+                              formats::ReadOptions(formats::UpAxis::kDefault, false)))
+        << error;
     ASSERT_EQ(in.model.Point_Get_Count(), 6);
     ASSERT_EQ(in.model.Triangle_Get_Count(), 2);
     EXPECT_EQ(in.model.points[1].position.x, 11.0f);

@@ -6,14 +6,15 @@
 
 #include "formats/formats.h"
 #include "formats/formats_fixture.h"
+#include "formats/read_options.h"
 
 namespace formats_test {
 namespace {
 
 bool ReadObjText(const TempDir& dir, const std::string& text, formats::ImportedModel& out,
-                 std::string& error) {
+                 std::string& error, const formats::ReadOptions& read = {}) {
     WriteText(dir / "in.obj", text);
-    return formats::Read(dir / "in.obj", out, error);
+    return formats::Read(dir / "in.obj", out, error, read);
 }
 
 TEST(ObjRead, EveryFaceFormKeepsOnePointPerVertexAndItsCornerUvs) {
@@ -21,7 +22,8 @@ TEST(ObjRead, EveryFaceFormKeepsOnePointPerVertexAndItsCornerUvs) {
     formats::ImportedModel in;
     std::string error;
     // A quad (fanned), the four corner forms, a negative index, normals ignored, a repeated
-    // position that stays its own point, and statements that are tolerated.
+    // position that stays its own point when points are not joined, and statements that are
+    // tolerated.
     ASSERT_TRUE(ReadObjText(dir,
                             "# made by hand\r\n"
                             "o thing\ng something\ns 1\n"
@@ -33,7 +35,7 @@ TEST(ObjRead, EveryFaceFormKeepsOnePointPerVertexAndItsCornerUvs) {
                             "f 1/1/1 -4/2/1 -1/-1/1\n"
                             "f 2 3 4\n"
                             "l 1 2\n",
-                            in, error))
+                            in, error, formats::ReadOptions(formats::UpAxis::kDefault, false)))
         << error;
     const CKestruneModel& m = in.model;
     ASSERT_EQ(m.Point_Get_Count(), 5);
@@ -343,7 +345,10 @@ TEST(ObjRead, EveryFloatComesBackBitForBitAndEveryNumberFormReads) {
     for (const Form& f : forms) text += std::string("v ") + f.text + " 0 0\n";
     WriteText(dir / "forms.obj", text);
     formats::ImportedModel read;
-    ASSERT_TRUE(formats::Read(dir / "forms.obj", read, error)) << error;
+    // Points kept apart: "-0" and "-1e-50" are the same bits.
+    ASSERT_TRUE(formats::Read(dir / "forms.obj", read, error,
+                              formats::ReadOptions(formats::UpAxis::kDefault, false)))
+        << error;
     ASSERT_EQ(read.model.points.size(), std::size(forms));
     for (size_t i = 0; i < std::size(forms); ++i)
         EXPECT_EQ(std::memcmp(&read.model.points[i].position.x, &forms[i].value, 4), 0)
