@@ -69,7 +69,8 @@ void OnFileNew(EditorContext& ctx) { NewDocument(ctx); }
 void OnFileOpen(EditorContext& ctx) {
     std::optional<std::string> chosen = ctx.host.FileDialog(ModelDialogSpec(false));
     if (!chosen) return;
-    OpenDocument(ctx, *chosen);
+    // Any format Import reads opens as an imported document; a model file opens by its name.
+    OpenAnyFile(ctx, *chosen);
 }
 
 bool ConfirmDiscard(EditorContext& ctx) {

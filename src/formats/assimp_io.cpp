@@ -198,6 +198,22 @@ void AppendAssimpPatterns(std::string& patterns) {
     }
 }
 
+namespace {
+
+// The library passes on what an exception it caught said, which for the standard ones is only a
+// name ("std::bad_alloc", "vector::_M_realloc_insert"): the user gets a sentence instead.
+std::string LibraryReason(const std::string& said) {
+    const std::string why = said.substr(0, said.find('\n'));
+    if (why.empty()) return "the file could not be read";
+    if (why.find("bad_alloc") != std::string::npos || why.find("bad_array_new_length") != std::string::npos)
+        return "there is not enough memory to read the file";
+    if (why.find(' ') == std::string::npos && why.find("::") != std::string::npos)
+        return "the importer failed on the file";
+    return why;
+}
+
+}  // namespace
+
 bool ReadWithAssimpHere(const std::string& path, const ByteBudget& budget, ImportedModel& out,
                         std::string& error) {
     if (!CheckInputFile(path, kMaxLibraryInput, error)) return false;
@@ -213,9 +229,7 @@ bool ReadWithAssimpHere(const std::string& path, const ByteBudget& budget, Impor
         path, aiProcess_Triangulate | aiProcess_RemoveComponent | aiProcess_JoinIdenticalVertices |
                   aiProcess_ValidateDataStructure);
     if (scene == nullptr) {
-        std::string why = importer.GetErrorString();
-        if (why.empty()) why = "the file could not be read";
-        error = why.substr(0, why.find('\n'));
+        error = LibraryReason(importer.GetErrorString());
         return false;
     }
     AssimpImporter reader(*scene, path, budget, out);

@@ -305,6 +305,14 @@ class GltfImporter {
         : m_(m), path_(path), folder_(FolderOf(path)), budget_(inputBytes), out_(out) {}
 
     bool Run(std::string& error) {
+        // The loader passes over parts of the wrong kind in silence; a mesh left without its
+        // primitives is such a part, and would make an empty model look like success.
+        for (size_t i = 0; i < m_.meshes.size(); ++i)
+            if (m_.meshes[i].primitives.empty()) {
+                error = "mesh " + std::to_string(i) +
+                        " has no primitives (\"primitives\" must be a list of at least one)";
+                return false;
+            }
         std::vector<int> roots;
         const int scene = m_.defaultScene >= 0 ? m_.defaultScene : 0;
         if (scene < static_cast<int>(m_.scenes.size())) {
@@ -697,6 +705,33 @@ std::string FirstLine(std::string s) {
     return nl == std::string::npos ? s : s.substr(0, nl);
 }
 
+// glTF 1.0 lays its objects out as dictionaries and says so in its version; a binary 1.0 file
+// (KHR_binary_glTF) has 1 in its header. Such a file must be refused by name, not read as an
+// empty 2.0 one.
+bool IsGltf1(std::string_view bytes, bool binary) {
+    if (binary) {
+        if (bytes.size() < 12 || bytes.substr(0, 4) != "glTF") return false;
+        std::uint32_t version;
+        std::memcpy(&version, bytes.data() + 4, 4);
+        if (version == 1) return true;
+        if (bytes.size() < 20) return false;
+        std::uint32_t jsonLength;
+        std::memcpy(&jsonLength, bytes.data() + 12, 4);
+        if (jsonLength > bytes.size() - 20) return false;
+        bytes = bytes.substr(20, jsonLength);
+    }
+    const nlohmann::json doc = nlohmann::json::parse(bytes, nullptr, false);
+    if (!doc.is_object()) return false;
+    if (doc.contains("asset") && doc["asset"].is_object() && doc["asset"].contains("version") &&
+        doc["asset"]["version"].is_string())
+        return doc["asset"]["version"].get<std::string>().rfind("1.", 0) == 0;
+    for (const char* list : {"meshes", "accessors", "nodes", "scenes"})
+        if (doc.contains(list) && doc[list].is_object()) return true;
+    return false;
+}
+
+constexpr const char* kGltf1 = "glTF 1.0 is not supported (2.0 only)";
+
 }  // namespace
 
 namespace {
@@ -759,7 +794,15 @@ bool ReadGltfBytes(std::string_view bytes, bool binary, const std::string& path,
     const bool ok = binary ? loader.LoadBinaryFromMemory(&m, &err, &warn, data, size, folder)
                            : loader.LoadASCIIFromString(&m, &err, &warn, bytes.data(), size, folder);
     if (!ok) {
-        error = err.empty() ? "the file is not valid glTF" : FirstLine(err);
+        error = IsGltf1(bytes, binary) ? kGltf1
+                : err.empty()          ? "the file is not valid glTF"
+                                       : FirstLine(err);
+        return false;
+    }
+    if (m.asset.version.rfind("2.", 0) != 0) {
+        error = m.asset.version.rfind("1.", 0) == 0
+                    ? kGltf1
+                    : "glTF " + PrintableName(m.asset.version) + " is not supported (2.0 only)";
         return false;
     }
     GltfImporter importer(m, path, fileBytes + tally.total, out);
@@ -772,7 +815,14 @@ bool ReadGltf(const std::string& path, ImportedModel& out, std::string& error) {
     // extension the reader cannot honour is refused here.
     std::vector<unsigned char> decoded;
     const GltfPreparation prepared = PrepareGltf(path, decoded, error);
-    if (prepared == GltfPreparation::kRefused) return false;
+    if (prepared == GltfPreparation::kRefused) {
+        // A 1.0 file fails the 2.0 checks for reasons that would not tell the user why.
+        MappedFile file;
+        std::string ignored;
+        if (file.Open(path, ignored) && IsGltf1(file.View(), Extension(path) == "glb"))
+            error = kGltf1;
+        return false;
+    }
     if (prepared == GltfPreparation::kDecoded)
         return ReadGltfBytes(std::string_view(reinterpret_cast<const char*>(decoded.data()),
                                               decoded.size()),

@@ -463,9 +463,14 @@ class ObjReader {
             if (p < e && !IsBlank(*p)) return Fail("a face has a bad corner");
             corners_.push_back(c);
         }
-        if (corners_.size() < 3)
-            return Fail("a face has " + std::to_string(corners_.size()) + " corner" +
-                        (corners_.size() == 1 ? "" : "s") + "; it needs at least 3");
+        // A face of fewer than three corners has no area to keep: other tools skip it too.
+        if (corners_.size() < 3) {
+            if (shortFaces_++ == 0)
+                shortFirst_ = "line " + std::to_string(line_) + ": a face of " +
+                              std::to_string(corners_.size()) + " corner" +
+                              (corners_.size() == 1 ? "" : "s") + " was skipped";
+            return true;
+        }
         // Polygons fan out into more triangles than the first pass counted.
         if (corners_.size() - 2 > maxTriangles_ - std::min(maxTriangles_, out_.model.triangles.size())) {
             error_ = budget_.Refusal();
@@ -477,6 +482,8 @@ class ObjReader {
             const Corner* c[3] = {&corners_[split[0]], &corners_[split[1]], &corners_[split[2]]};
             for (int j = 0; j < 3; ++j) {
                 t.point_index[j] = c[j]->point;
+                // A corner without a uv gets (0, 0), never numbers it did not have.
+                t.uv[j] = Vec3();
                 if (c[j]->uv >= 0) {
                     const auto& uv = uvs_[static_cast<size_t>(c[j]->uv)];
                     t.uv[j] = Vec3(uv.first, uv.second, 0);
@@ -602,6 +609,11 @@ class ObjReader {
                                         "\" is not defined; its triangles are untextured.");
         for (MeshTriangle& t : out_.model.triangles)
             if (t.texture >= 0) t.texture = slotOfMaterial[static_cast<size_t>(t.texture)];
+        if (shortFaces_ > 0)
+            out_.warnings.push_back(shortFirst_ +
+                                    (shortFaces_ == 1 ? std::string(".")
+                                                      : " (and " + std::to_string(shortFaces_ - 1) +
+                                                            " more like it)."));
         if (fannedFaces_ > 0)
             out_.warnings.push_back(
                 fannedFirst_ +
@@ -635,6 +647,8 @@ class ObjReader {
     std::vector<Vec3> shape_;
     std::vector<std::array<std::uint32_t, 3>> split_;
     size_t fannedFaces_ = 0;
+    std::string shortFirst_;  // the first face of fewer than three corners, and how many
+    size_t shortFaces_ = 0;
     std::string fannedFirst_;
     std::vector<Material> materials_;
     std::vector<std::string> materialNames_;

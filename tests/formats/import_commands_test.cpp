@@ -2,6 +2,7 @@
 
 #include <clocale>
 
+#include "app/document_commands.h"
 #include "app/documents_fixture.h"
 #include "app/editor_win.h"
 #include "app/interchange_commands.h"
@@ -113,7 +114,7 @@ TEST_F(ImportCommands, AFileThatCannotBeImportedLeavesTheDocumentAsItWas) {
         const char* reason;
     };
     const Case cases[] = {
-        {"truncated.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2", "line 4: a face has 2 corners"},
+        {"truncated.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 x", "line 4: a face has a bad point"},
         {"zero.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 0 1 2\n", "index 0"},
         {"range.obj", "v 0 0 0\nf 1 2 3\n", "out of range"},
         {"nan.obj", "v nan 0 0\n", "not a finite number"},
@@ -219,6 +220,17 @@ TEST_F(ImportCommands, OpenAnyFileImportsOtherFormatsAndOpensModelFiles) {
     OnFileImport(ctx);
     EXPECT_EQ(state.currentFileName, dat);
     EXPECT_EQ(host.title, "Vexmora 3D - " + dat);
+}
+
+// File > Open of another format reads it as Import does, not as a model file.
+TEST_F(ImportCommands, OpenReadsOtherFormatsAsAnImport) {
+    Image("wall.png");
+    host.fileReplies.push_back(QuadObj());
+    OnFileOpen(ctx);
+    EXPECT_TRUE(host.messages.empty()) << host.messages[0].text;
+    EXPECT_EQ(host.title, "Vexmora 3D - cube.obj (imported)");
+    EXPECT_EQ(state.workingModel.Triangle_Get_Count(), 2);
+    EXPECT_EQ(state.currentFileName, "");
 }
 
 TEST_F(ImportCommands, DialogsOfferEveryFormatAndCancelChangesNothing) {

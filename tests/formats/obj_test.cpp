@@ -47,9 +47,9 @@ TEST(ObjRead, EveryFaceFormKeepsOnePointPerVertexAndItsCornerUvs) {
     const Expected expected[] = {
         {0, 1, 2, {0.25f, 0.5f, 1, 0, 0.125f, 0}},
         {0, 2, 3, {0.25f, 0.5f, 0.125f, 0, 0.25f, 0.5f}},
-        {0, 1, 4, {0, 1, 1, 1, 0, 0}},  // no vt: the editor's defaults
+        {0, 1, 4, {0, 0, 0, 0, 0, 0}},  // no vt: (0, 0), as for every corner without one
         {0, 1, 4, {0.25f, 0.5f, 1, 0, 0.125f, 0}},
-        {1, 2, 3, {0, 1, 1, 1, 0, 0}},
+        {1, 2, 3, {0, 0, 0, 0, 0, 0}},
     };
     for (int j = 0; j < 5; ++j) {
         const MeshTriangle& t = m.triangles[static_cast<size_t>(j)];
@@ -123,7 +123,6 @@ TEST(ObjRead, BadFilesAreRefusedWithTheLineAndTheReason) {
     const std::string tri = "v 0 0 0\nv 1 0 0\nv 0 1 0\n";
     const Case cases[] = {
         {"truncated point", tri + "v 1 2", "line 4: a point needs three coordinates"},
-        {"truncated face", tri + "f 1 2", "line 4: a face has 2 corners; it needs at least 3"},
         {"index past the points", tri + "f 1 2 4\n",
          "line 4: a face's point index 4 is out of range (3 points so far)"},
         {"negative index past the start", tri + "f -1 -2 -4\n", "point index -4 is out of range"},
@@ -136,7 +135,6 @@ TEST(ObjRead, BadFilesAreRefusedWithTheLineAndTheReason) {
         {"coordinate beyond float", "v 1e39 0 0\n", "not a finite number"},
         {"nan texture coordinate", "vt 0.5 -nan\n",
          "line 1: a texture coordinate is not a finite number"},
-        {"one corner", tri + "f 1\n", "a face has 1 corner; it needs at least 3"},
         {"garbage corner", tri + "f 1 2 x\n", "line 4: a face has a bad point index"},
         {"binary data", std::string("v 0 0 0\n\0\0\0", 11), "line 2: this is not a text OBJ file"},
         {"text that is not obj", "%!PS-Adobe\n", "line 1: unexpected text"},
