@@ -117,27 +117,43 @@ std::string FolderPart(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// The kernel's rule for links in shared folders (protected_symlinks), which cannot help here
+// because links are followed by hand: in a sticky folder that others may write, only a link of
+// the user's own or of the folder's owner is followed. Another user's link there could point a
+// save at any file of the user's.
+bool MayFollow(const std::string& link, const struct stat& linkStat, std::string& why) {
+    struct stat folder {};
+    if (::stat(FolderPart(link).c_str(), &folder) != 0) return true;
+    if ((folder.st_mode & S_ISVTX) == 0 || (folder.st_mode & S_IWOTH) == 0) return true;
+    if (linkStat.st_uid == ::geteuid() || linkStat.st_uid == folder.st_uid) return true;
+    why = "it is a link that another user made in a shared folder";
+    return false;
+}
+
 // The file the name stands for: a symbolic link is followed so that the file it points to is
-// replaced, not the link.
-std::string Target(const std::string& name) {
-    struct stat st {};
-    if (::lstat(name.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        if (char* real = ::realpath(name.c_str(), nullptr)) {
-            std::string target(real);
-            std::free(real);
-            return target;
-        }
-        // A link to a file not made yet: the file it names is made, the link stays.
+// replaced, not the link. False with `why` for a link that must not be followed.
+bool Target(const std::string& name, std::string& target, std::string& why) {
+    std::string at = name;
+    // One link at a time, so each is checked; a loop ends where the kernel would stop.
+    for (int hop = 0; hop < 40; ++hop) {
+        struct stat st {};
+        if (::lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
+        if (!MayFollow(at, st, why)) return false;
         char linked[PATH_MAX];
-        const ssize_t n = ::readlink(name.c_str(), linked, sizeof linked - 1);
-        if (n > 0) {
-            const std::string to(linked, static_cast<size_t>(n));
-            return to[0] == '/' || name.find('/') == std::string::npos
-                       ? to
-                       : FolderPart(name) + "/" + to;
-        }
+        const ssize_t n = ::readlink(at.c_str(), linked, sizeof linked - 1);
+        if (n <= 0) break;
+        const std::string to(linked, static_cast<size_t>(n));
+        at = to[0] == '/' || at.find('/') == std::string::npos ? to : FolderPart(at) + "/" + to;
     }
-    return name;
+    target = at;
+    if (at == name) return true;
+    // The file the links lead to, by its real name; a link to a file not made yet makes that
+    // file, and the link stays.
+    if (char* real = ::realpath(at.c_str(), nullptr)) {
+        target = real;
+        std::free(real);
+    }
+    return true;
 }
 
 // Temporary files live beside the target under a short hidden name made from it, so a name close
@@ -288,7 +304,11 @@ OutputFile* Replacement::Add(const std::string& path, std::string& error) {
     }
     IgnoreFileSizeSignal();
     std::unique_ptr<OutputFile> f(new OutputFile);
-    f->target_ = Target(path);
+    std::string why;
+    if (!Target(path, f->target_, why)) {
+        error = CannotWrite(path, why);
+        return nullptr;
+    }
     for (const auto& other : files_)
         if (other->target_ == f->target_) {
             error = CannotWrite(path, "it would be written twice");

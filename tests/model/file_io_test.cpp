@@ -243,6 +243,52 @@ TEST(FileIoTest, LinksAreFollowed) {
     }
 }
 
+// In a sticky folder that every user may write (/tmp, a shared drop folder), a link is followed
+// only when it is the user's own or the folder owner's, as the kernel's protected_symlinks
+// has it: another user's link there must not make a save replace one of the user's files.
+TEST(FileIoTest, LinksOfOtherUsersInSharedFoldersAreRefused) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a link to another user";
+    constexpr uid_t kOther = 65534, kThird = 65533;
+    struct Case {
+        const char* what;
+        mode_t folderMode;
+        uid_t folderOwner, linkOwner;
+        bool followed;
+    };
+    const Case cases[] = {
+        {"another user's link in a shared sticky folder", 01777, 0, kOther, false},
+        {"the user's own link there", 01777, 0, 0, true},
+        {"the folder owner's link", 01777, kOther, kOther, true},
+        {"a third user's link in another user's shared folder", 01777, kOther, kThird, false},
+        {"another user's link in a folder not sticky", 0777, 0, kOther, true},
+        {"another user's link in a folder only its owner writes", 01755, 0, kOther, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const std::string victim = dir.File("victim.txt");
+        WriteAll(victim, "mine");
+        const std::filesystem::path shared = dir.path() / "shared";
+        std::filesystem::create_directory(shared);
+        ASSERT_EQ(::chown(shared.c_str(), c.folderOwner, 0), 0);
+        ASSERT_EQ(::chmod(shared.c_str(), c.folderMode), 0);
+        // A link to the link: every link on the way is held to the rule.
+        std::filesystem::create_symlink(victim, shared / "hop");
+        ASSERT_EQ(::lchown((shared / "hop").c_str(), c.linkOwner, 0), 0);
+        std::filesystem::create_symlink("hop", shared / "model.obj");
+        std::string error;
+        EXPECT_EQ(fileio::ReplaceFile((shared / "model.obj").string(), "new", error), c.followed)
+            << error;
+        EXPECT_EQ(ReadAll(victim), c.followed ? "new" : "mine");
+        if (!c.followed) {
+            EXPECT_NE(error.find("a link that another user made in a shared folder"),
+                      std::string::npos)
+                << error;
+            EXPECT_TRUE(std::filesystem::is_symlink(shared / "model.obj"));
+        }
+    }
+}
+
 TEST(FileIoTest, ReplaceFileWritesLargeAndEmptyContents) {
     TempDir dir;
     const std::string path = dir.File("side.info");
