@@ -64,7 +64,13 @@ int RunEditor(int argc, char** argv) {
     window.Editor().Construct();
 
     InstanceLock lock(res::kInstanceLockName);
-    if (!lock.Acquire()) {
+    // Without a private runtime folder a lock or socket elsewhere could be another user's.
+    if (!lock.Private())
+        std::fprintf(stderr,
+                     "vexmora3d: no private runtime folder (%s): files are not handed to a "
+                     "running editor, and each start opens a separate editor\n",
+                     lock.Unguarded().toLocal8Bit().constData());
+    if (lock.Private() && !lock.Acquire()) {
         // A file goes to the running instance; success only once it is open there.
         if (!file.isEmpty()) {
             const char* name = file.constData();
@@ -87,7 +93,7 @@ int RunEditor(int argc, char** argv) {
         return 1;
     }
     // Without the guard every start is an editor of its own: said before the window opens.
-    const QString unguarded = lock.Unguarded();
+    const QString unguarded = lock.Private() ? lock.Unguarded() : QString();
     if (!unguarded.isEmpty())
         std::fprintf(stderr,
                      "vexmora3d: cannot take the single-instance lock %s (%s); "
@@ -114,7 +120,7 @@ int RunEditor(int argc, char** argv) {
     // Files handed over by later starts open here, in front. Without the lock the socket may
     // be another editor's: it is left alone.
     std::unique_ptr<HandOverServer> handOver;
-    if (unguarded.isEmpty())
+    if (lock.Private() && unguarded.isEmpty())
         handOver = std::make_unique<HandOverServer>(
             lock.SocketPath(),
             [&window](const std::string& path, std::function<void(bool)> done) {

@@ -9,7 +9,8 @@
 // block each other.
 class InstanceLock {
   public:
-    // In QStandardPaths::RuntimeLocation.
+    // In the user's private runtime folder (PrivateRuntimeFolder); without one there is no
+    // lock at all (Private() is false).
     explicit InstanceLock(std::string_view name);
     // In `folder`, for tests.
     InstanceLock(std::string_view name, const QString& folder);
@@ -27,8 +28,15 @@ class InstanceLock {
     // Where a running instance listens for files handed over by a second start.
     QString SocketPath() const;
 
+    // False when there is no private runtime folder: no lock, no hand-over.
+    bool Private() const { return !path.isEmpty(); }
+
     // `name` with every character that is not safe in a file name replaced by '_'.
     static QString SafeFileName(std::string_view name);
+    // `$XDG_RUNTIME_DIR` when it is private to the user: an absolute path to a folder (not a
+    // link) that the user owns and no one else may write. Else empty, and `why` says why not.
+    // No other folder will do: in a shared one another user could listen in the editor's place.
+    static QString PrivateRuntimeFolder(QString& why);
 
   private:
     QString path;

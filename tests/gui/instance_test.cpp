@@ -16,6 +16,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "gui_helpers.h"
@@ -386,6 +387,61 @@ TEST(InstanceLockTest, PerUserFolderAndReleasedWhenTheHolderIsKilled) {
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// Only a runtime folder private to the user holds the lock and the hand-over socket: in any
+// other, another user could plant a listener that takes the file names handed over.
+TEST(InstanceLockTest, OnlyAPrivateRuntimeFolderIsUsed) {
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const QString good = root.filePath("good"), open = root.filePath("open"),
+                  link = root.filePath("link"), theirs = root.filePath("theirs");
+    for (const QString& f : {good, open, theirs}) ASSERT_TRUE(QDir().mkdir(f));
+    ASSERT_EQ(::chmod(QFile::encodeName(good).constData(), 0700), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(open).constData(), 01777), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(theirs).constData(), 0700), 0);
+    ASSERT_TRUE(QFile::link(good, link));
+    const bool root_ = ::geteuid() == 0;
+    if (root_) {
+        ASSERT_EQ(::chown(QFile::encodeName(theirs).constData(), 65534, 65534), 0);
+    }
+    struct Case {
+        const char* what;
+        std::optional<QString> env;  // unset when empty
+        bool used;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"unset", std::nullopt, false, "is not set"},
+        {"relative", QStringLiteral("run"), false, "is not an absolute path"},
+        {"a link", link, false, "is not a folder"},
+        {"writable by all", open, false, "may be written by other users"},
+        {"another user's", theirs, false, "belongs to another user"},
+        {"private", good, true, ""},
+    };
+    const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
+    for (const Case& c : cases) {
+        if (std::string(c.what) == "another user's" && !root_) continue;  // needs chown
+        if (c.env) qputenv("XDG_RUNTIME_DIR", QFile::encodeName(*c.env));
+        else qunsetenv("XDG_RUNTIME_DIR");
+        QString why;
+        const QString folder = InstanceLock::PrivateRuntimeFolder(why);
+        InstanceLock lock(res::kInstanceLockName);
+        EXPECT_EQ(lock.Private(), c.used) << c.what;
+        EXPECT_EQ(folder.isEmpty(), !c.used) << c.what;
+        EXPECT_TRUE(why.contains(QLatin1String(c.why))) << c.what << ": " << why.toStdString();
+        if (!c.used) {
+            EXPECT_TRUE(lock.Acquire()) << c.what;  // every start is an editor of its own
+            EXPECT_TRUE(lock.Path().isEmpty()) << c.what;
+        }
+    }
+    if (saved.isNull())
+        qunsetenv("XDG_RUNTIME_DIR");
+    else
+        qputenv("XDG_RUNTIME_DIR", saved);
+    // Nothing was made in the folders that were not used.
+    for (const QString& f : {open, theirs})
+        EXPECT_TRUE(QDir(f).isEmpty()) << f.toStdString();
 }
 
 // A second start succeeds only once the running window has opened its file: a window that quits
