@@ -8,6 +8,7 @@
 #include <assimp/Exporter.hpp>
 #include <assimp/Importer.hpp>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -270,6 +271,30 @@ void BM_GltfImport(benchmark::State& state) {
     }
 }
 
+// 200 faces of a concave spiral of 1,024 corners each (826 KB of OBJ): every face is split by
+// ear clipping, which must not grow with the square of the corners.
+void BM_ObjImportSpiralFaces(benchmark::State& state) {
+    const std::string path = Dir().File("spiral.obj");
+    std::string obj, face = "f";
+    const int half = 512;
+    for (int side = 0; side < 2; ++side)
+        for (int k = 0; k < half; ++k) {
+            const int i = side == 0 ? k : half - 1 - k;
+            const double a = 6 * 3.14159265358979 * i / (half - 1), r = 1 + 0.2 * a - 0.1 * side;
+            obj += "v " + std::to_string(r * std::cos(a)) + " " + std::to_string(r * std::sin(a)) +
+                   " 0\n";
+            face += " " + std::to_string(side * half + k + 1);
+        }
+    for (int f = 0; f < 200; ++f) obj += face + "\n";
+    std::ofstream(path, std::ios::binary) << obj;
+    std::string error;
+    for (auto _ : state) {
+        formats::ImportedModel in;
+        if (!formats::Read(path, in, error)) state.SkipWithError(error.c_str());
+        benchmark::DoNotOptimize(in.model.triangles.data());
+    }
+}
+
 // Keeps each benchmark's time per iteration for the summary.
 class SideBySide : public benchmark::ConsoleReporter {
   public:
@@ -299,6 +324,7 @@ BENCHMARK(BM_ObjImportWithProgress)->Unit(benchmark::kMillisecond)->Iterations(3
 BENCHMARK(BM_ObjExportWithProgress)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_GltfExport)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_GltfImport)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ObjImportSpiralFaces)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);

@@ -1,5 +1,6 @@
 #include "formats/polygon.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -85,32 +86,130 @@ double Orient(double ax, double ay, double bx, double by, double cx, double cy) 
     return (bx - ax) * (cy - ay) - (by - ay) * (cx - ax);
 }
 
+constexpr std::uint32_t kNone = UINT32_MAX;
+constexpr double kZCells = 32767;
+
+// The bits of x and y interleaved: points near each other in the plane mostly get near numbers.
+std::uint32_t Interleave(std::uint32_t x, std::uint32_t y) {
+    auto spread = [](std::uint32_t v) {
+        v = (v | (v << 8)) & 0x00FF00FF;
+        v = (v | (v << 4)) & 0x0F0F0F0F;
+        v = (v | (v << 2)) & 0x33333333;
+        return (v | (v << 1)) & 0x55555555;
+    };
+    return spread(x) | (spread(y) << 1);
+}
+
 }  // namespace
 
-// No two edges that do not share a corner cross each other.
-bool Triangulator::Simple() const {
+bool Triangulator::EdgesCross(std::size_t i, std::size_t j) const {
     const std::size_t n = flat_.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        const Point2& p = flat_[i];
-        const Point2& q = flat_[(i + 1) % n];
-        for (std::size_t j = i + 2; j < n; ++j) {
-            if (i == 0 && j == n - 1) continue;
-            const Point2& r = flat_[j];
-            const Point2& s = flat_[(j + 1) % n];
-            const double o1 = Orient(p.x, p.y, q.x, q.y, r.x, r.y);
-            const double o2 = Orient(p.x, p.y, q.x, q.y, s.x, s.y);
-            const double o3 = Orient(r.x, r.y, s.x, s.y, p.x, p.y);
-            const double o4 = Orient(r.x, r.y, s.x, s.y, q.x, q.y);
-            if (((o1 > 0 && o2 < 0) || (o1 < 0 && o2 > 0)) &&
-                ((o3 > 0 && o4 < 0) || (o3 < 0 && o4 > 0)))
-                return false;
-        }
-    }
+    const Point2& p = flat_[i];
+    const Point2& q = flat_[(i + 1) % n];
+    const Point2& r = flat_[j];
+    const Point2& s = flat_[(j + 1) % n];
+    const double o1 = Orient(p.x, p.y, q.x, q.y, r.x, r.y);
+    const double o2 = Orient(p.x, p.y, q.x, q.y, s.x, s.y);
+    const double o3 = Orient(r.x, r.y, s.x, s.y, p.x, p.y);
+    const double o4 = Orient(r.x, r.y, s.x, s.y, q.x, q.y);
+    return ((o1 > 0 && o2 < 0) || (o1 < 0 && o2 > 0)) && ((o3 > 0 && o4 < 0) || (o3 < 0 && o4 > 0));
+}
+
+// Every pair of edges that do not share a corner.
+bool Triangulator::SimpleByPairs() const {
+    const std::size_t n = flat_.size();
+    for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t j = i + 2; j < n; ++j)
+            if (!(i == 0 && j == n - 1) && EdgesCross(i, j)) return false;
     return true;
 }
 
+// No two edges that do not share a corner cross each other. Edges are put in the cells of a
+// grid of about one cell per edge that their bounding boxes reach, and only edges of one cell
+// are compared: expected linear for the faces files hold. Edges that reach across many cells
+// (a polygon of long spikes) are compared pair by pair instead.
+bool Triangulator::Simple() {
+    const std::size_t n = flat_.size();
+    double lox = HUGE_VAL, loy = HUGE_VAL, hix = -HUGE_VAL, hiy = -HUGE_VAL;
+    for (const Point2& p : flat_) {
+        lox = std::min(lox, p.x), loy = std::min(loy, p.y);
+        hix = std::max(hix, p.x), hiy = std::max(hiy, p.y);
+    }
+    const std::size_t side = std::max<std::size_t>(1, static_cast<std::size_t>(std::sqrt(double(n))));
+    const double sx = hix > lox ? side / (hix - lox) : 0, sy = hiy > loy ? side / (hiy - loy) : 0;
+    auto cell = [&](double v, double lo, double scale) {
+        return std::min(side - 1, static_cast<std::size_t>((v - lo) * scale));
+    };
+    auto range = [&](std::size_t e, std::size_t box[4]) {
+        const Point2& a = flat_[e];
+        const Point2& b = flat_[(e + 1) % n];
+        box[0] = cell(std::min(a.x, b.x), lox, sx), box[1] = cell(std::max(a.x, b.x), lox, sx);
+        box[2] = cell(std::min(a.y, b.y), loy, sy), box[3] = cell(std::max(a.y, b.y), loy, sy);
+    };
+    // Counted first, then placed: two passes over the edges, no list per cell.
+    cellStart_.assign(side * side + 1, 0);
+    std::size_t entries = 0;
+    for (std::size_t e = 0; e < n; ++e) {
+        std::size_t box[4];
+        range(e, box);
+        entries += (box[1] - box[0] + 1) * (box[3] - box[2] + 1);
+        if (entries > 16 * n) return SimpleByPairs();
+        for (std::size_t y = box[2]; y <= box[3]; ++y)
+            for (std::size_t x = box[0]; x <= box[1]; ++x) ++cellStart_[y * side + x + 1];
+    }
+    for (std::size_t c = 1; c < cellStart_.size(); ++c) cellStart_[c] += cellStart_[c - 1];
+    cellEdges_.resize(entries);
+    std::vector<std::uint32_t> fill(cellStart_.begin(), cellStart_.end() - 1);
+    for (std::size_t e = 0; e < n; ++e) {
+        std::size_t box[4];
+        range(e, box);
+        for (std::size_t y = box[2]; y <= box[3]; ++y)
+            for (std::size_t x = box[0]; x <= box[1]; ++x)
+                cellEdges_[fill[y * side + x]++] = static_cast<std::uint32_t>(e);
+    }
+    for (std::size_t c = 0; c + 1 < cellStart_.size(); ++c)
+        for (std::uint32_t k = cellStart_[c]; k < cellStart_[c + 1]; ++k)
+            for (std::uint32_t m = k + 1; m < cellStart_[c + 1]; ++m) {
+                const std::size_t i = std::min(cellEdges_[k], cellEdges_[m]);
+                const std::size_t j = std::max(cellEdges_[k], cellEdges_[m]);
+                if (j < i + 2 || (i == 0 && j == n - 1)) continue;
+                if (EdgesCross(i, j)) return false;
+            }
+    return true;
+}
+
+// Every corner's z-order number in the polygon's bounding box, and the corners linked in that
+// order.
+void Triangulator::HashCorners() {
+    const std::size_t n = flat_.size();
+    double maxX = -HUGE_VAL, maxY = -HUGE_VAL;
+    minX_ = HUGE_VAL, minY_ = HUGE_VAL;
+    for (const Point2& p : flat_) {
+        minX_ = std::min(minX_, p.x), minY_ = std::min(minY_, p.y);
+        maxX = std::max(maxX, p.x), maxY = std::max(maxY, p.y);
+    }
+    const double size = std::max(maxX - minX_, maxY - minY_);
+    scale_ = size > 0 ? kZCells / size : 0;
+    z_.resize(n);
+    for (std::size_t i = 0; i < n; ++i)
+        z_[i] = Interleave(static_cast<std::uint32_t>((flat_[i].x - minX_) * scale_),
+                           static_cast<std::uint32_t>((flat_[i].y - minY_) * scale_));
+    order_.resize(n);
+    for (std::size_t i = 0; i < n; ++i) order_[i] = static_cast<std::uint32_t>(i);
+    std::sort(order_.begin(), order_.end(),
+              [&](std::uint32_t a, std::uint32_t b) { return z_[a] < z_[b] || (z_[a] == z_[b] && a < b); });
+    nextZ_.assign(n, kNone);
+    prevZ_.assign(n, kNone);
+    for (std::size_t k = 0; k + 1 < n; ++k) {
+        nextZ_[order_[k]] = order_[k + 1];
+        prevZ_[order_[k + 1]] = order_[k];
+    }
+}
+
 // Ear clipping on the counter-clockwise flat polygon: cut off a convex corner whose triangle
-// holds no other corner, until three remain. False when no such corner is left.
+// holds no other corner, until three remain. False when no such corner is left. The corners that
+// could lie in an ear are looked for along the z-order between the ear's lowest and highest
+// numbers, so a test costs what lies near the ear.
 bool Triangulator::Clip(Triangles& triangles) {
     const std::uint32_t n = static_cast<std::uint32_t>(flat_.size());
     next_.resize(n);
@@ -119,22 +218,40 @@ bool Triangulator::Clip(Triangles& triangles) {
         next_[i] = i + 1 == n ? 0 : i + 1;
         prev_[i] = i == 0 ? n - 1 : i - 1;
     }
+    HashCorners();
     auto turn = [&](std::uint32_t a, std::uint32_t b, std::uint32_t c) {
         return Orient(flat_[a].x, flat_[a].y, flat_[b].x, flat_[b].y, flat_[c].x, flat_[c].y);
     };
     auto same = [&](std::uint32_t a, std::uint32_t b) {
         return flat_[a].x == flat_[b].x && flat_[a].y == flat_[b].y;
     };
+    auto zOf = [&](double x, double y) {
+        return Interleave(static_cast<std::uint32_t>((x - minX_) * scale_),
+                          static_cast<std::uint32_t>((y - minY_) * scale_));
+    };
     auto isEar = [&](std::uint32_t b) {
         const std::uint32_t a = prev_[b], c = next_[b];
         if (!(turn(a, b, c) > 0)) return false;
-        for (std::uint32_t w = next_[c]; w != a; w = next_[w]) {
+        // Inside the ear, or on its edges: the ear would overlap or touch the rest.
+        auto blocks = [&](std::uint32_t w) {
+            if (w == a || w == c) return false;
             // Only corners that turn right (or not at all) can reach into a convex ear.
-            if (turn(prev_[w], w, next_[w]) > 0) continue;
-            if (same(w, a) || same(w, b) || same(w, c)) continue;
-            if (turn(a, b, w) >= 0 && turn(b, c, w) >= 0 && turn(c, a, w) >= 0) return false;
-        }
+            if (turn(prev_[w], w, next_[w]) > 0) return false;
+            if (same(w, a) || same(w, b) || same(w, c)) return false;
+            return turn(a, b, w) >= 0 && turn(b, c, w) >= 0 && turn(c, a, w) >= 0;
+        };
+        const Point2 &pa = flat_[a], &pb = flat_[b], &pc = flat_[c];
+        const std::uint32_t lowZ = zOf(std::min({pa.x, pb.x, pc.x}), std::min({pa.y, pb.y, pc.y}));
+        const std::uint32_t highZ = zOf(std::max({pa.x, pb.x, pc.x}), std::max({pa.y, pb.y, pc.y}));
+        for (std::uint32_t w = nextZ_[b]; w != kNone && z_[w] <= highZ; w = nextZ_[w])
+            if (blocks(w)) return false;
+        for (std::uint32_t w = prevZ_[b]; w != kNone && z_[w] >= lowZ; w = prevZ_[w])
+            if (blocks(w)) return false;
         return true;
+    };
+    auto unlinkZ = [&](std::uint32_t b) {
+        if (prevZ_[b] != kNone) nextZ_[prevZ_[b]] = nextZ_[b];
+        if (nextZ_[b] != kNone) prevZ_[nextZ_[b]] = prevZ_[b];
     };
     std::uint32_t at = 0;
     for (std::uint32_t remaining = n; remaining > 3; --remaining) {
@@ -146,6 +263,7 @@ bool Triangulator::Clip(Triangles& triangles) {
         triangles.push_back({prev_[at], at, next_[at]});
         next_[prev_[at]] = next_[at];
         prev_[next_[at]] = prev_[at];
+        unlinkZ(at);
         at = next_[at];
     }
     triangles.push_back({prev_[at], at, next_[at]});

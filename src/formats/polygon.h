@@ -36,7 +36,10 @@ class Triangulator {
                      std::vector<std::array<std::uint32_t, 3>>& triangles);
 
   private:
-    bool Simple() const;
+    bool Simple();
+    bool SimpleByPairs() const;
+    bool EdgesCross(std::size_t i, std::size_t j) const;
+    void HashCorners();
     bool Clip(std::vector<std::array<std::uint32_t, 3>>& triangles);
 
     struct Point2 {
@@ -44,6 +47,12 @@ class Triangulator {
     };
     std::vector<Point2> flat_;
     std::vector<std::uint32_t> next_, prev_;
+    // Corners in z-order (Morton order of their place in the bounding box), linked both ways, so
+    // the corners that may lie in an ear are found near the ear instead of among all corners.
+    std::vector<std::uint32_t> z_, nextZ_, prevZ_, order_;
+    double minX_ = 0, minY_ = 0, scale_ = 0;
+    // Edges by grid cell, to test only edges that are near each other for crossings.
+    std::vector<std::uint32_t> cellStart_, cellEdges_;
 };
 
 }  // namespace formats

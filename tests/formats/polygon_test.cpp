@@ -34,6 +34,20 @@ std::vector<Vec3> Star() {
     return p;
 }
 
+// A band wound three times round the origin, out along one edge and back along the other:
+// `corners` corners, nearly every other one of them reflex somewhere along the winding.
+std::vector<Vec3> Spiral(int corners) {
+    std::vector<Vec3> p;
+    const int half = corners / 2;
+    for (int side = 0; side < 2; ++side)
+        for (int k = 0; k < half; ++k) {
+            const int i = side == 0 ? k : half - 1 - k;
+            const double a = 6 * M_PI * i / (half - 1), r = 1 + 0.2 * a - 0.1 * side;
+            p.emplace_back(float(r * std::cos(a)), float(r * std::sin(a)), 0.0f);
+        }
+    return p;
+}
+
 Triangles Fan(size_t n) {
     Triangles t;
     for (std::uint32_t k = 1; k + 1 < n; ++k) t.push_back({0, k, k + 1});
@@ -86,6 +100,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Case{"star", Star(), PolygonShape::kConcave},
         Case{"star_clockwise", Flip(Star()), PolygonShape::kConcave},
+        Case{"spiral", Spiral(int(formats::kMaxShapedCorners)), PolygonShape::kConcave},
         Case{"l_panel_upright", LPanel(), PolygonShape::kConcave},
         Case{"l_panel_from_reflex_corner",
              {{1, 0, 1}, {1, 0, 2}, {0, 0, 2}, {0, 0, 0}, {2, 0, 0}, {2, 0, 1}},
@@ -126,6 +141,24 @@ TEST(Polygon, ConcaveFacesBeyondTheLimitFan) {
     EXPECT_EQ(out, Fan(comb.size()));
     comb.erase(comb.begin() + 4, comb.end() - 3);  // a few teeth: split by shape
     EXPECT_EQ(triangulator.Run(comb, out), PolygonShape::kConcave);
+}
+
+// Many faces of the largest shaped size come in whole (bench_formats times this file).
+TEST(Polygon, ManyLargeSpiralFacesSplitByShape) {
+    TempDir dir;
+    const std::vector<Vec3> spiral = Spiral(int(formats::kMaxShapedCorners));
+    std::string obj;
+    for (const Vec3& v : spiral)
+        obj += "v " + std::to_string(v.x) + " " + std::to_string(v.y) + " 0\n";
+    std::string face = "f";
+    for (size_t i = 1; i <= spiral.size(); ++i) face += " " + std::to_string(i);
+    for (int f = 0; f < 200; ++f) obj += face + "\n";
+    formats_test::WriteText(dir / "spiral.obj", obj);
+    formats::ImportedModel in;
+    std::string error;
+    ASSERT_TRUE(formats::Read(dir / "spiral.obj", in, error)) << error;
+    EXPECT_EQ(in.model.triangles.size(), 200 * (spiral.size() - 2));
+    EXPECT_TRUE(in.warnings.empty()) << in.warnings[0];
 }
 
 // The OBJ reader splits its faces by shape, and names the first face it had to fan.
