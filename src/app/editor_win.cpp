@@ -15,6 +15,8 @@
 #include "edit/prepare_frame.h"
 #include "edit/selection.h"
 #include "edit/texture_remap.h"
+#include "edit/tools.h"
+#include "edit/transform_dialog.h"
 #include "edit/undo.h"
 #include "engine/sysinfo.h"
 #include "model/log.h"
@@ -148,6 +150,15 @@ bool CEditorWin::RouteCommand(int id) {
         case ID_EDIT_POINT: OnEditPoint(ctx); return true;
         case ID_EXTRUDE_POINTS: OnExtrudePoints(ctx); return true;
         case ID_SCALE_POINTS: OnScalePoints(ctx); return true;
+        case ID_TRANSFORM: OnTransform(ctx); return true;
+        case ID_TOOL_SELECT: SetTool(s, Tool::Select); return true;
+        case ID_TOOL_MOVE: SetTool(s, Tool::Move); return true;
+        case ID_TOOL_ROTATE: SetTool(s, Tool::Rotate); return true;
+        case ID_TOOL_SCALE: SetTool(s, Tool::Scale); return true;
+        case ID_ELEMENTS_POINTS: s.selectElements = SelectElements::Points; return true;
+        case ID_ELEMENTS_TRIANGLES: s.selectElements = SelectElements::Triangles; return true;
+        case ID_PIVOT_CENTRE: s.toolPivot = TransformPivot::SelectionCentre; return true;
+        case ID_PIVOT_ORIGIN: s.toolPivot = TransformPivot::ModelOrigin; return true;
         case ID_ADD_POINTS: OnAddPoints(ctx); return true;
         case ID_ADD_TRIANGLES: OnAddTriangles(ctx); return true;
         case ID_EDIT_TEXTURE: ToggleEditTexture(ctx); return true;
@@ -168,6 +179,14 @@ int CEditorWin::GetCheck(int id) const {
         case ID_ADD_POINTS: return s.addPointsMode != 0 ? 1 : 0;
         case ID_ADD_TRIANGLES: return s.addTrianglesMode != 0 ? 1 : 0;
         case ID_EDIT_TEXTURE: return s.editTextureMode != 0 ? 1 : 0;
+        case ID_TOOL_SELECT: return ActiveToolName(s) == "Select" ? 1 : 0;
+        case ID_TOOL_MOVE: return ActiveToolName(s) == "Move" ? 1 : 0;
+        case ID_TOOL_ROTATE: return ActiveToolName(s) == "Rotate" ? 1 : 0;
+        case ID_TOOL_SCALE: return ActiveToolName(s) == "Scale" ? 1 : 0;
+        case ID_ELEMENTS_POINTS: return s.selectElements == SelectElements::Points ? 1 : 0;
+        case ID_ELEMENTS_TRIANGLES: return s.selectElements == SelectElements::Triangles ? 1 : 0;
+        case ID_PIVOT_CENTRE: return s.toolPivot == TransformPivot::SelectionCentre ? 1 : 0;
+        case ID_PIVOT_ORIGIN: return s.toolPivot == TransformPivot::ModelOrigin ? 1 : 0;
         default: return ViewCommandCheck(s, id);
     }
 }

@@ -1,11 +1,8 @@
 #include "edit/edit_commands.h"
 
-#include <locale.h>
-
 #include <algorithm>
 #include <cfloat>
 #include <charconv>
-#include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -13,40 +10,15 @@
 #include <string>
 #include <vector>
 
+#include "edit/dialog_fields.h"
 #include "edit/remove_duplicates.h"
 #include "edit/undo.h"
-#include "model/file_io.h"
 #include "model/version.h"
 
 namespace {
 
 constexpr const char* kCaption = VX_PRODUCT_NAME;
 constexpr int kFieldX = 5, kFieldY = 6, kFieldZ = 7, kFieldScale = 8;
-
-// Dialog numbers use "." whatever locale the process runs in.
-using fileio::CLocale;
-
-// Reads a field the way strtod does (its leading number, 0 when there is none), narrowed to
-// float. Nothing when the number has no finite float value ("nan", "inf", "1e999", 1e39).
-std::optional<float> ReadNumber(const std::string& text) {
-    const locale_t c = CLocale();
-    const double d = c ? strtod_l(text.c_str(), nullptr, c) : std::strtod(text.c_str(), nullptr);
-    if (!std::isfinite(d) || std::fabs(d) > static_cast<double>(FLT_MAX)) return std::nullopt;
-    return static_cast<float>(d);
-}
-
-std::string FieldText(const DialogLogic& dialog, int id) {
-    const auto it = dialog.fieldText.find(id);
-    return it == dialog.fieldText.end() ? std::string() : it->second;
-}
-
-// "%.6f" in full, however large the value.
-std::string Fixed6(float v) {
-    char buf[64];
-    const auto r =
-        std::to_chars(buf, buf + sizeof buf, static_cast<double>(v), std::chars_format::fixed, 6);
-    return r.ec == std::errc() ? std::string(buf, r.ptr) : std::string("0.000000");
-}
 
 // Selected points below the model's count, ascending. The states must cover the model.
 std::vector<int> SelectedPoints(const EditorState& s) {
@@ -166,9 +138,9 @@ void CEditor_EditPoint::OnOK() {
     if (pointIndex < 0 || pointIndex >= state.workingModel.Point_Get_Count()) return;
     Vec3 p = state.workingModel.points[static_cast<size_t>(pointIndex)].position;
     // A field without a finite value keeps its coordinate: no NaN or infinity enters the model.
-    if (const auto v = ReadNumber(FieldText(*this, kFieldX))) p.x = *v;
-    if (const auto v = ReadNumber(FieldText(*this, kFieldY))) p.y = *v;
-    if (const auto v = ReadNumber(FieldText(*this, kFieldZ))) p.z = *v;
+    if (const auto v = ReadDialogNumber(DialogField(*this, kFieldX))) p.x = *v;
+    if (const auto v = ReadDialogNumber(DialogField(*this, kFieldY))) p.y = *v;
+    if (const auto v = ReadDialogNumber(DialogField(*this, kFieldZ))) p.z = *v;
     SetPosition(state, pointIndex, p);
 }
 
@@ -184,7 +156,7 @@ void CEditor_ScalePoints::OnInitDialog() {
 }
 
 void CEditor_ScalePoints::OnOK() {
-    const auto factor = ReadNumber(FieldText(*this, kFieldScale));
+    const auto factor = ReadDialogNumber(DialogField(*this, kFieldScale));
     if (!factor) return;  // no finite factor: the points stay as they are
     state.GrowStates();
     const std::vector<int> selected = SelectedPoints(state);

@@ -87,6 +87,45 @@ struct PreparedFrame {
     uint64_t displayMade = 0;      // how many times the copy was made
 };
 
+// Where Transform and the tools turn and scale about.
+enum class TransformPivot : int32_t { SelectionCentre = 0, ModelOrigin = 1 };
+
+// The values of Transform...: moved, turned about X, Y, Z (degrees, in that order) and scaled.
+struct TransformValues {
+    Vec3 move;
+    Vec3 rotate;
+    Vec3 scale{1.0f, 1.0f, 1.0f};
+    TransformPivot pivot = TransformPivot::SelectionCentre;
+};
+
+// The tool the left button works with in the views. Move is the described behaviour of the
+// views; Add Points and Add Triangles stay the modes they were and work like Move besides.
+enum class Tool : int32_t { Select = 0, Move = 1, Rotate = 2, Scale = 3 };
+// What a click or a rectangle of the Select tool takes.
+enum class SelectElements : int32_t { Points = 0, Triangles = 1 };
+
+// A left-button drag of the Select, Rotate or Scale tool, from press to release.
+struct ToolDrag {
+    bool active = false;
+    int32_t view = 0;
+    Tool tool = Tool::Move;
+    Vec3 anchor;  // the cursor on the view's plane at the press
+    bool moved = false;  // the pointer left the click distance
+    // Select: the states before the drag, and how it changes them.
+    std::vector<int32_t> pointBase, triangleBase;
+    int32_t operation = 0;
+    // Rotate and Scale: the points, where they started, the pivot and whether a step was taken.
+    std::vector<int> indices;
+    std::vector<Vec3> start;
+    Vec3 pivot;
+    double angle = 0.0;     // Rotate: the turn so far, unwrapped, in degrees
+    double lastRaw = 0.0;   // Rotate: the pointer's direction from the pivot at the last move
+    bool stepTaken = false;
+    // The rectangle in the view's plane while a Select drag draws one.
+    bool rectangle = false;
+    Vec3 rectA, rectB;
+};
+
 // The application-wide state block. main() creates one; tests make fresh ones.
 struct EditorState {
     CKestruneModel workingModel;
@@ -113,6 +152,13 @@ struct EditorState {
     int32_t checkedGroup = 0;
     int32_t editTextureMode = 0;
     float savedZoom = 0.0f;
+    Tool activeTool = Tool::Move;
+    SelectElements selectElements = SelectElements::Points;
+    ToolDrag toolDrag;
+    // Where the Rotate and Scale tools turn and scale about.
+    TransformPivot toolPivot = TransformPivot::SelectionCentre;
+    // What Transform... showed last, offered again next time.
+    TransformValues lastTransform;
     std::string currentFileName;
     // The imported file's own name (no folder) while the document came from an import and has
     // not been saved yet; empty otherwise. Such a document has no currentFileName.

@@ -8,6 +8,7 @@
 #include "edit/prepare_frame.h"
 #include "edit/selection.h"
 #include "edit/texture_remap.h"
+#include "edit/tools.h"
 #include "edit/undo.h"
 
 namespace {
@@ -160,6 +161,7 @@ std::string DragStep(EditorContext& ctx, int view) {
     EditorState& s = ctx.state;
     const float dx = ctx.cursor.cursorDelta.x;
     const float dy = ctx.cursor.cursorDelta.y;
+    if (s.toolDrag.active) return ToolDragStep(ctx);
 
     if (s.rectSelecting != 0) {
         const Vec3& a = s.rectAnchor;
@@ -250,6 +252,10 @@ void OnKeyDown(EditorContext& ctx, int virtualKey) {
         case KeyAction::FrameSelected:
             FrameSelected(s);
             return;
+        case KeyAction::ToolSelect: SetTool(s, Tool::Select); return;
+        case KeyAction::ToolMove: SetTool(s, Tool::Move); return;
+        case KeyAction::ToolRotate: SetTool(s, Tool::Rotate); return;
+        case KeyAction::ToolScale: SetTool(s, Tool::Scale); return;
         default:
             break;
     }
@@ -299,7 +305,9 @@ void OnLButtonDown(EditorContext& ctx, int /*x*/, int /*y*/) {
     ctx.cursor.lastCursor = s.viewports[static_cast<size_t>(view)].cursorView;
     ctx.cursor.dragTotal.x = 0.0f;
     ctx.cursor.dragTotal.y = 0.0f;
-    if (view == BottomRight) {
+    if (ToolTakesPress(s, view)) {
+        ToolPress(ctx, view);
+    } else if (view == BottomRight) {
         PressInEditView(s);
     } else if (s.addPointsMode != 0 && !s.ShiftHeld()) {
         AddPointAtCursor(s, view);
@@ -311,7 +319,10 @@ void OnLButtonDown(EditorContext& ctx, int /*x*/, int /*y*/) {
 void OnLButtonUp(EditorContext& ctx) {
     // A rectangle selects up to where the pointer was let go, drawn there or not.
     PrepareFrame(ctx.state);
+    const bool tool = ctx.state.toolDrag.active;
+    if (tool) ToolRelease(ctx);
     ctx.host.ReleaseCapture();
+    if (tool) ShowCounts(ctx);
     // The next tick draws, so a selection rectangle goes as soon as the button is up.
     ctx.state.repaintTicks = kRepaintNow;
     ctx.state.rectSelecting = 0;

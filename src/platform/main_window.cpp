@@ -22,6 +22,7 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
+#include <QToolBar>
 #include <QWheelEvent>
 #include <cmath>
 
@@ -37,6 +38,7 @@
 #include "platform/reference_dialog.h"
 #include "platform/template_dialog.h"
 #include "model/version.h"
+#include "edit/tools.h"
 #include "resources/resources.h"
 
 namespace {
@@ -65,11 +67,11 @@ std::string ModeName(const EditorState& s) {
         if (!name.empty()) name += " + ";
         name += mode;
     };
-    add(s.addPointsMode != 0, "Add Points");
-    add(s.addTrianglesMode != 0, "Add Triangles");
+    // The active tool always: Move at start, Add Points or Add Triangles while on.
+    add(true, ActiveToolName(s).c_str());
     add(s.editTextureMode != 0, "Edit Texture");
     add(s.checkMeshesMode != 0, "Check Meshes");
-    return name.empty() ? "Select" : name;
+    return name;
 }
 
 QString FromView(std::string_view s) {
@@ -222,6 +224,7 @@ void MainWindow::CreateFrame() {
         BuildMenu(menu, top.children);
     }
     BuildAccelerators();
+    BuildToolBar();
     BuildStatusBar();
     RebuildRecentMenu();
     setAcceptDrops(true);
@@ -290,6 +293,46 @@ void MainWindow::BuildAccelerators() {
         }
         action->setShortcuts(keysByCommand[id]);
         action->setShortcutContext(Qt::WindowShortcut);
+    }
+}
+
+void MainWindow::BuildToolBar() {
+    toolBar = addToolBar(QStringLiteral("Tools"));
+    toolBar->setObjectName(QStringLiteral("toolBar"));
+    toolBar->setMovable(false);
+    toolBar->setFocusPolicy(Qt::NoFocus);
+    // The same actions as the Tools menu: one check mark, one command.
+    const int groups[][6] = {{res::ID_TOOL_SELECT, res::ID_TOOL_MOVE, res::ID_TOOL_ROTATE,
+                              res::ID_TOOL_SCALE, res::ID_ADD_POINTS, res::ID_ADD_TRIANGLES},
+                             {res::ID_ELEMENTS_POINTS, res::ID_ELEMENTS_TRIANGLES, 0, 0, 0, 0},
+                             {res::ID_PIVOT_CENTRE, res::ID_PIVOT_ORIGIN, 0, 0, 0, 0}};
+    for (const auto& group : groups) {
+        if (!toolBar->actions().isEmpty()) toolBar->addSeparator();
+        for (const int id : group) {
+            QAction* action = id > 0 ? CommandAction(id) : nullptr;
+            if (!action) continue;
+            // The menu's label without its mnemonic; the key, if any, in the tip.
+            const QStringList parts = action->text().split(QLatin1Char('\t'));
+            QString name = parts.front();
+            name.remove(QLatin1Char('&'));
+            action->setIconText(name);
+            action->setToolTip(parts.size() > 1 ? name + QStringLiteral(" (") + parts.back() + QLatin1Char(')')
+                                                : name);
+            toolBar->addAction(action);
+        }
+    }
+    RefreshToolBar();
+}
+
+void MainWindow::RefreshToolBar() {
+    if (!toolBar) return;
+    for (QAction* action : toolBar->actions()) {
+        bool ok = false;
+        const int id = action->data().toInt(&ok);
+        if (!ok || id <= 0) continue;
+        const bool on = editor.GetCheck(id) == 1;
+        action->setCheckable(true);
+        if (action->isChecked() != on) action->setChecked(on);
     }
 }
 
@@ -378,6 +421,7 @@ void MainWindow::ShowMiddlePane() {
 }
 
 void MainWindow::RefreshModePane() {
+    RefreshToolBar();
     if (!modePane) return;
     const QString mode = QString::fromStdString(ModeName(state));
     if (modePane->text() != mode) modePane->setText(mode);

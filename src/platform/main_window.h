@@ -15,6 +15,7 @@ class QAction;
 class QLabel;
 class QMenu;
 class QTimer;
+class QToolBar;
 class MainWindow;
 
 // The GL format of the drawing surface: compatibility profile, double-buffered, 24-bit depth,
@@ -110,6 +111,7 @@ class MainWindow : public QMainWindow, public FrameHost {
     QLabel* Pane(int pane) const;
     // The pane that names the current mode.
     QLabel* ModePane() const { return modePane; }
+    QToolBar* ToolBar() const { return toolBar; }
     // The name in the corner of view `index` (0 top left .. 3 bottom right).
     QLabel* ViewName(int index) const;
     GLCanvas* Canvas() const { return canvas; }
@@ -135,6 +137,8 @@ class MainWindow : public QMainWindow, public FrameHost {
     // The title follows the modified state, whatever changed it.
     void RefreshTitle();
     void RefreshModePane();
+    void BuildToolBar();
+    void RefreshToolBar();
     void ShowMiddlePane();
     void BuildViewNames();
     void PlaceViewNames();
@@ -163,6 +167,7 @@ class MainWindow : public QMainWindow, public FrameHost {
     QTimer* timer = nullptr;
     std::array<QLabel*, 3> panes{};
     QLabel* modePane = nullptr;
+    QToolBar* toolBar = nullptr;
     std::array<QLabel*, 4> viewNames{};
     // The middle pane's own text, shown again once a hint or confirmation goes away.
     QString middleText;

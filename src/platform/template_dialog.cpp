@@ -1,9 +1,12 @@
 #include "platform/template_dialog.h"
 
+#include <QComboBox>
 #include <QFontMetrics>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <cmath>
+#include <string>
 
 namespace {
 
@@ -50,6 +53,22 @@ TemplateDialog::TemplateDialog(DialogLogic& logic, QWidget* parent)
             fields[c.id] = edit;
             continue;
         }
+        if (c.kind == res::DialogControl::Label) {
+            auto* label = new QLabel(FromView(c.text), this);
+            label->setGeometry(r);
+            continue;
+        }
+        if (c.kind == res::DialogControl::Choice) {
+            auto* box = new QComboBox(this);
+            box->setObjectName(QStringLiteral("choice%1").arg(c.id));
+            box->addItems(FromView(c.text).split(QLatin1Char('|')));
+            box->setGeometry(r);
+            const auto text = logic.fieldText.find(c.id);
+            if (text != logic.fieldText.end())
+                box->setCurrentIndex(std::max(0, QString::fromStdString(text->second).toInt()));
+            choices[c.id] = box;
+            continue;
+        }
         auto* button = new QPushButton(FromView(c.text), this);
         button->setObjectName(QStringLiteral("button%1").arg(c.id));
         button->setGeometry(r);
@@ -81,6 +100,11 @@ QLineEdit* TemplateDialog::Field(int id) const {
     return it == fields.end() ? nullptr : it->second;
 }
 
+QComboBox* TemplateDialog::Choice(int id) const {
+    const auto it = choices.find(id);
+    return it == choices.end() ? nullptr : it->second;
+}
+
 QPushButton* TemplateDialog::Button(int id) const {
     const auto it = buttons.find(id);
     return it == buttons.end() ? nullptr : it->second;
@@ -88,6 +112,7 @@ QPushButton* TemplateDialog::Button(int id) const {
 
 void TemplateDialog::Ok() {
     for (const auto& [id, edit] : fields) logic.fieldText[id] = edit->text().toStdString();
+    for (const auto& [id, box] : choices) logic.fieldText[id] = std::to_string(box->currentIndex());
     logic.OnOK();
     accept();
 }

@@ -5,6 +5,7 @@
 
 #include "edit/frame_host.h"
 
+class QComboBox;
 class QLineEdit;
 class QPushButton;
 
@@ -18,13 +19,15 @@ struct DialogUnits {
 };
 DialogUnits DialogUnitsFor(const QFont& font);
 
-// A modal dialog laid out from a template: edit fields named "field<id>" showing the logic's
-// fieldText, OK (the default button) and Cancel. OK writes the texts back and calls OnOK().
+// A modal dialog laid out from a template: edit fields named "field<id>" and choices named
+// "choice<id>" showing the logic's fieldText, labels, OK (the default button) and Cancel. OK
+// writes the texts (a choice: its item's number) back and calls OnOK().
 class TemplateDialog : public QDialog {
     Q_OBJECT
 public:
     TemplateDialog(DialogLogic& logic, QWidget* parent);
     QLineEdit* Field(int id) const;
+    QComboBox* Choice(int id) const;
     QPushButton* Button(int id) const;
     const DialogUnits& Units() const { return units; }
 
@@ -34,6 +37,7 @@ private:
     DialogLogic& logic;
     DialogUnits units;
     std::map<int, QLineEdit*> fields;
+    std::map<int, QComboBox*> choices;
     std::map<int, QPushButton*> buttons;
 };
 

@@ -53,6 +53,9 @@ uint64_t FrameDigestFrom(const FrameDescription& ctx, uint64_t workingDigest) {
     d.Value(s.rectSelecting);
     d.Vector(s.rectCornerA);
     d.Vector(s.rectCornerB);
+    d.Value(s.toolDrag.active && s.toolDrag.rectangle ? s.toolDrag.view : -1);
+    d.Vector(s.toolDrag.rectA);
+    d.Vector(s.toolDrag.rectB);
     d.Value(s.checkMeshesMode);
     d.Value(s.checkedGroup);
     d.Value(s.editTextureMode);

@@ -2,13 +2,35 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "render/viewports.h"
 
-void DrawSelectionRectangle(const EditorState& s) {
-    const Vec3& a = s.rectCornerA;
-    const Vec3& b = s.rectCornerB;
+namespace {
+void DrawRectangle(const Vec3& a, const Vec3& b);
+}  // namespace
+
+void DrawSelectionRectangle(const EditorState& s) { DrawRectangle(s.rectCornerA, s.rectCornerB); }
+
+// The Select tool's rectangle, on the plane of the view it is dragged in: moved by the view's pan
+// only, as the cursor's plane position is.
+void DrawToolRectangle(const EditorState& s, int index) {
+    const ToolDrag& d = s.toolDrag;
+    if (!d.active || !d.rectangle || d.view != index) return;
+    const Vec3& pan = s.viewports[static_cast<size_t>(index)].pan;
+    glPushMatrix();
+    glLoadIdentity();
+    glTranslatef(pan.x, pan.y, 0.0f);
+    DrawRectangle(Vec3(std::min(d.rectA.x, d.rectB.x), std::max(d.rectA.y, d.rectB.y), 0.0f),
+                  Vec3(std::max(d.rectA.x, d.rectB.x), std::min(d.rectA.y, d.rectB.y), 0.0f));
+    glPopMatrix();
+}
+
+namespace {
+
+// A grey see-through rectangle with a black outline, corners (left, top) and (right, bottom).
+void DrawRectangle(const Vec3& a, const Vec3& b) {
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_TEXTURE_2D);
     glEnable(GL_BLEND);
@@ -35,6 +57,8 @@ void DrawSelectionRectangle(const EditorState& s) {
     glEnable(GL_TEXTURE_2D);
     glEnable(GL_DEPTH_TEST);
 }
+
+}  // namespace
 
 namespace {
 
@@ -124,5 +148,6 @@ void DrawOverlays(const EditorState& s, int index) {
     ScissorToView(s, index);
     ApplyCamera(s.viewports[index]);
     if (index == BottomRight && s.rectSelecting == 1) DrawSelectionRectangle(s);
+    DrawToolRectangle(s, index);
     DrawAxisLabels(s, index);
 }

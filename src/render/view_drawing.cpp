@@ -351,5 +351,6 @@ void DrawViewport(const FrameDescription& ctx, int index, DrawPath path,
             PointMarkers(ctx, s.workingModel, index, path, mirror, frameKept);
         }
     }
+    DrawToolRectangle(s, index);
     DrawAxisLabels(s, index);
 }

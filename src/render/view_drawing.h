@@ -19,6 +19,7 @@ void PointMarkers(const FrameDescription& ctx, const CKestruneModel& model, int 
 // The texture quad and the selected triangles' texture coordinates (top-left view).
 void DrawEditTextureView(const FrameDescription& ctx, DrawPath path);
 void DrawSelectionRectangle(const EditorState& s);
+void DrawToolRectangle(const EditorState& s, int index);
 void DrawAxisLabels(const EditorState& s, int index);
 // The selection rectangle and axis letters over view `index`'s picture, never kept in it.
 void DrawOverlays(const EditorState& s, int index);

@@ -21,6 +21,16 @@ const std::vector<KeyBinding>& KeyBindings() {
          "Left-drag in the 3D view turns the model"},
         {vk::Shift, vk::Shift, KeyAction::HoldShift, "Shift (held)",
          "Left-drag pans the view; a click in the 3D view adds to the selection"},
+        {'Q', 'Q', KeyAction::ToolSelect, "Q",
+         "Select tool: in any view a click takes the nearest point or the triangle under the "
+         "pointer, a drag a rectangle; Shift adds, Ctrl takes away"},
+        {'W', 'W', KeyAction::ToolMove, "W",
+         "Move tool (at start): the left button works as described under Mouse"},
+        {'E', 'E', KeyAction::ToolRotate, "E",
+         "Rotate tool: a drag turns the selection about the axis the view looks along; Shift "
+         "snaps to 15\u00b0"},
+        {'R', 'R', KeyAction::ToolScale, "R",
+         "Scale tool: a drag scales the selection about its centre; Shift snaps to 0.1"},
     };
     return table;
 }

@@ -30,6 +30,10 @@ enum class KeyAction {
     FrameSelected,
     HoldCtrl,   // held: left-drag turns the 3D view
     HoldShift,  // held: left-drag pans
+    ToolSelect,
+    ToolMove,
+    ToolRotate,
+    ToolScale,
 };
 
 // A plain key (no Ctrl accelerator) or a range of them, from `first` to `last`.

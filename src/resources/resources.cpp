@@ -48,7 +48,9 @@ const std::vector<MenuItem>& MainMenu() {
           {"Select All\tCtrl+Shift+A", ID_SELECT_ALL, {}},
           {"Select None\tCtrl+D", ID_SELECT_NONE, {}},
           {"Invert Selection\tCtrl+Shift+I", ID_INVERT_SELECTION, {}},
-          {"Delete\tDel", ID_DELETE, {}}}},
+          {"Delete\tDel", ID_DELETE, {}},
+          {},
+          {"&Transform...\tCtrl+Shift+T", ID_TRANSFORM, {}}}},
         {"&Texture",
          0,
          {{"&Edit Texture\tCtrl+T", ID_EDIT_TEXTURE, {}},
@@ -100,6 +102,21 @@ const std::vector<MenuItem>& MainMenu() {
           {},
           {"Frame All\tHome", ID_FRAME_ALL, {}},
           {"Frame Selected\tNum .", ID_FRAME_SELECTED, {}}}},
+        {"T&ools",
+         0,
+         {{"&Select\tQ", ID_TOOL_SELECT, {}},
+          {"&Move\tW", ID_TOOL_MOVE, {}},
+          {"&Rotate\tE", ID_TOOL_ROTATE, {}},
+          {"S&cale\tR", ID_TOOL_SCALE, {}},
+          {},
+          {"Add &Points", ID_ADD_POINTS, {}},
+          {"Add &Triangles", ID_ADD_TRIANGLES, {}},
+          {},
+          {"Select P&oints", ID_ELEMENTS_POINTS, {}},
+          {"Select Tri&angles", ID_ELEMENTS_TRIANGLES, {}},
+          {},
+          {"Pivot at Selection &Centre", ID_PIVOT_CENTRE, {}},
+          {"Pivot at Model &Origin", ID_PIVOT_ORIGIN, {}}}},
         {"&Help",
          0,
          {{"Keys and Mouse\u2026", ID_HELP_KEYS, {}},
@@ -117,6 +134,7 @@ const std::vector<Accelerator>& Accelerators() {
         {'E', ID_FILE_EXPORT, true},  {'Q', ID_EXIT},
         // Beyond the letters above: Ctrl+A stays Save As and Ctrl+I Import.
         {'A', ID_SELECT_ALL, true}, {'D', ID_SELECT_NONE}, {'I', ID_INVERT_SELECTION, true},
+        {'T', ID_TRANSFORM, true},
     };
     return table;
 }
@@ -177,6 +195,15 @@ std::string_view StatusTip(int id) {
         {ID_BR_SHOW_TRIANGLES, "Show or hide the triangle markers in the 3D view"},
         {ID_FRAME_ALL, "Fit the whole model in every view"},
         {ID_FRAME_SELECTED, "Fit the selection in every view"},
+        {ID_TRANSFORM, "Move, turn and scale the selection by typed values"},
+        {ID_TOOL_SELECT, "Tool: click or drag a rectangle in any view to select"},
+        {ID_TOOL_MOVE, "Tool: drag in a side view to move the selection"},
+        {ID_TOOL_ROTATE, "Tool: drag in any view to turn the selection about the view's axis"},
+        {ID_TOOL_SCALE, "Tool: drag in any view to scale the selection about its centre"},
+        {ID_ELEMENTS_POINTS, "The Select tool takes points"},
+        {ID_ELEMENTS_TRIANGLES, "The Select tool takes triangles"},
+        {ID_PIVOT_CENTRE, "Rotate and Scale turn and scale about the selection's centre"},
+        {ID_PIVOT_ORIGIN, "Rotate and Scale turn and scale about the model's origin"},
         {ID_HELP_KEYS, "List every key and mouse action"},
         {ID_ABOUT, "Version, libraries and licences"},
     };
@@ -216,6 +243,33 @@ const DialogTemplate& ScalePointsDialog() {
         {{DialogControl::Edit, 8, 68, 14, 50, 14, ""},
          {DialogControl::DefaultButton, 1, 33, 33, 50, 14, "OK"},
          {DialogControl::Button, 2, 101, 33, 50, 14, "Cancel"}}};
+    return t;
+}
+
+const DialogTemplate& TransformDialog() {
+    using C = DialogControl;
+    // Tab order is template order: Move, Rotate and Scale X/Y/Z, then the pivot.
+    static const DialogTemplate t = {
+        "TRANSFORM", "Transform", "MS Sans Serif", 8, 212, 112,
+        {{C::Label, 0, 52, 6, 46, 10, "X"},
+         {C::Label, 0, 104, 6, 46, 10, "Y"},
+         {C::Label, 0, 156, 6, 46, 10, "Z"},
+         {C::Label, 0, 7, 20, 44, 10, "Move"},
+         {C::Edit, 10, 52, 18, 48, 14, ""},
+         {C::Edit, 11, 104, 18, 48, 14, ""},
+         {C::Edit, 12, 156, 18, 48, 14, ""},
+         {C::Label, 0, 7, 38, 44, 10, "Rotate (\u00b0)"},
+         {C::Edit, 13, 52, 36, 48, 14, ""},
+         {C::Edit, 14, 104, 36, 48, 14, ""},
+         {C::Edit, 15, 156, 36, 48, 14, ""},
+         {C::Label, 0, 7, 56, 44, 10, "Scale"},
+         {C::Edit, 16, 52, 54, 48, 14, ""},
+         {C::Edit, 17, 104, 54, 48, 14, ""},
+         {C::Edit, 18, 156, 54, 48, 14, ""},
+         {C::Label, 0, 7, 74, 44, 10, "Pivot"},
+         {C::Choice, 19, 52, 72, 100, 14, "Selection centre|Model origin"},
+         {C::DefaultButton, 1, 104, 92, 48, 14, "OK"},
+         {C::Button, 2, 156, 92, 48, 14, "Cancel"}}};
     return t;
 }
 

@@ -63,6 +63,15 @@ enum Command : int {
     ID_FRAME_SELECTED = 185,
     ID_HELP_KEYS = 190,
     ID_ABOUT = 191,
+    ID_TRANSFORM = 210,
+    ID_TOOL_SELECT = 211,
+    ID_TOOL_MOVE = 212,
+    ID_TOOL_ROTATE = 213,
+    ID_TOOL_SCALE = 214,
+    ID_ELEMENTS_POINTS = 215,
+    ID_ELEMENTS_TRIANGLES = 216,
+    ID_PIVOT_CENTRE = 217,
+    ID_PIVOT_ORIGIN = 218,
 };
 
 inline constexpr int kRecentFileCount = 8;
@@ -80,7 +89,7 @@ struct MenuItem {
     bool IsPopup() const { return !children.empty(); }
 };
 
-// The main menu bar: "File", "Edit", "Texture", "View", "Help" in that order.
+// The main menu bar: "File", "Edit", "Texture", "View", "Tools", "Help" in that order.
 const std::vector<MenuItem>& MainMenu();
 
 struct Accelerator {
@@ -104,7 +113,9 @@ inline constexpr std::string_view kInstanceLockName = "<Kestrune>This is Vexmora
 
 // Dialog templates, in dialog units.
 struct DialogControl {
-    enum Kind { Edit, Button, DefaultButton } kind;
+    // A Label shows its text; a Choice offers the '|'-separated items of its text, and its field
+    // text is the chosen item's number.
+    enum Kind { Edit, Button, DefaultButton, Label, Choice } kind;
     int id;
     int x, y, w, h;
     std::string_view text;
@@ -119,5 +130,6 @@ struct DialogTemplate {
 };
 const DialogTemplate& EditPointDialog();
 const DialogTemplate& ScalePointsDialog();
+const DialogTemplate& TransformDialog();
 
 }  // namespace res

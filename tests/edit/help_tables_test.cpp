@@ -53,7 +53,8 @@ TEST(HelpTables, MenuShowsTheAcceleratorOfEachNewCommand) {
     const std::pair<int, const char*> shown[] = {{res::ID_SELECT_ALL, "Ctrl+Shift+A"},
                                                  {res::ID_SELECT_NONE, "Ctrl+D"},
                                                  {res::ID_INVERT_SELECTION, "Ctrl+Shift+I"},
-                                                 {res::ID_EXIT, "Ctrl+Q"}};
+                                                 {res::ID_EXIT, "Ctrl+Q"},
+                                                 {res::ID_TRANSFORM, "Ctrl+Shift+T"}};
     for (const auto& [id, key] : shown) {
         bool bound = false;
         for (const res::Accelerator& a : res::Accelerators())

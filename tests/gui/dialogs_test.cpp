@@ -1,4 +1,5 @@
 // Modal dialogs of the real window: the two template dialogs, the file dialogs and message boxes.
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -71,7 +72,8 @@ void MakeImage(const QString& path) {
 
 TEST(TemplateDialog, IsLaidOutInDialogUnitsOfItsFont) {
     Frame f;
-    for (const res::DialogTemplate* t : {&res::EditPointDialog(), &res::ScalePointsDialog()}) {
+    for (const res::DialogTemplate* t :
+         {&res::EditPointDialog(), &res::ScalePointsDialog(), &res::TransformDialog()}) {
         SCOPED_TRACE(std::string(t->resourceName));
         StubDialog logic(*t, {}, 0);
         bool seen = false;
@@ -90,8 +92,10 @@ TEST(TemplateDialog, IsLaidOutInDialogUnitsOfItsFont) {
             EXPECT_FALSE(d->isSizeGripEnabled());
             for (const res::DialogControl& c : t->controls) {
                 SCOPED_TRACE(c.id);
-                QWidget* w = c.kind == res::DialogControl::Edit ? static_cast<QWidget*>(d->Field(c.id))
-                                                                : d->Button(c.id);
+                if (c.kind == res::DialogControl::Label) continue;
+                QWidget* w = c.kind == res::DialogControl::Edit     ? static_cast<QWidget*>(d->Field(c.id))
+                             : c.kind == res::DialogControl::Choice ? static_cast<QWidget*>(d->Choice(c.id))
+                                                                    : d->Button(c.id);
                 ASSERT_NE(w, nullptr);
                 EXPECT_NEAR(w->x(), px(c.x, baseX, 4), 2.0);
                 EXPECT_NEAR(w->y(), px(c.y, baseY, 8), 2.0);
@@ -357,4 +361,39 @@ TEST(FileDialogs, LoadTextureShowsImageFiltersAndNamesTheItems) {
     EXPECT_EQ(f.window.CommandAction(141)->text(), shown);
     EXPECT_EQ(f.window.CommandAction(137)->text(), QStringLiteral("Not Loaded"));
     EXPECT_NE(f.engine.Texture_Get_Data(0), 0u);  // uploaded into the canvas's context
+}
+
+TEST(TemplateDialog, TransformTabsThroughMoveRotateScaleAndPivotAndRemembersThem) {
+    Frame f;
+    Select(f.state, {Vec3(1, 0, 0), Vec3(3, 0, 0)}, {0, 1});
+    WhenModal<TemplateDialog>([&](TemplateDialog* d) {
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->windowTitle(), QStringLiteral("Transform"));
+        EXPECT_EQ(d->Field(16)->text(), QStringLiteral("1"));  // scale 1: unchanged
+        EXPECT_TRUE(QTest::qWaitFor([&] { return d->focusWidget() == d->Field(10); }, 5000));
+        // Tab walks Move X/Y/Z, Rotate X/Y/Z, Scale X/Y/Z, then the pivot.
+        std::vector<QWidget*> order;
+        for (int id = 10; id <= 18; ++id) order.push_back(d->Field(id));
+        order.push_back(d->Choice(19));
+        for (size_t i = 1; i < order.size(); ++i) {
+            QTest::keyClick(d->focusWidget(), Qt::Key_Tab);
+            EXPECT_EQ(d->focusWidget(), order[i]) << i;
+        }
+        d->Field(15)->setText(QStringLiteral("90"));
+        d->Choice(19)->setCurrentIndex(1);  // about the model origin
+        QTest::mouseClick(d->Button(IDOK_), Qt::LeftButton);
+    });
+    f.window.CommandAction(res::ID_TRANSFORM)->trigger();
+    ExpectPoint(f.state.workingModel, 0, Vec3(0, 1, 0));
+    ExpectPoint(f.state.workingModel, 1, Vec3(0, 3, 0));
+
+    // The next time it opens with the values of the last.
+    WhenModal<TemplateDialog>([&](TemplateDialog* d) {
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->Field(15)->text(), QStringLiteral("90"));
+        EXPECT_EQ(d->Choice(19)->currentIndex(), 1);
+        d->reject();
+    });
+    f.window.CommandAction(res::ID_TRANSFORM)->trigger();
+    ExpectPoint(f.state.workingModel, 1, Vec3(0, 3, 0));
 }

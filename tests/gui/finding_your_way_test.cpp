@@ -71,9 +71,12 @@ TEST(FindingYourWay, ModePaneAndMenuHints) {
     } steps[] = {
         {res::ID_ADD_POINTS, "Add Points"},
         {res::ID_ADD_TRIANGLES, "Add Triangles"},  // the one mode replaces the other
-        {res::ID_ADD_TRIANGLES, "Select"},
-        {res::ID_CHECK_MESHES, "Check Meshes"},
-        {res::ID_CHECK_MESHES, "Select"},
+        {res::ID_ADD_TRIANGLES, "Move"},           // the tool the editor starts with
+        {res::ID_CHECK_MESHES, "Move + Check Meshes"},
+        {res::ID_CHECK_MESHES, "Move"},
+        {res::ID_TOOL_ROTATE, "Rotate"},
+        {res::ID_ADD_POINTS, "Add Points"},  // one tool at a time
+        {res::ID_TOOL_SELECT, "Select"},
     };
     for (const auto& s : steps) {
         f.window.CommandAction(s.command)->trigger();

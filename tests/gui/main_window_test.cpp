@@ -65,7 +65,7 @@ TEST(MainWindow, OpensMaximisedWithTitleIconAndStatusPanes) {
     EXPECT_LT(x0, x1);
     EXPECT_LT(x1, x2);
     // The mode pane stands between the middle pane and the credit line.
-    EXPECT_EQ(f.window.ModePane()->text(), QStringLiteral("Select"));
+    EXPECT_EQ(f.window.ModePane()->text(), QStringLiteral("Move"));
     EXPECT_GT(f.window.ModePane()->x(), x1);
     EXPECT_LT(f.window.ModePane()->x(), x2);
     EXPECT_GT(f.window.Pane(1)->width(),
@@ -89,7 +89,9 @@ TEST(MainWindow, CanvasFillsTheAreaAboveTheStatusBarAndIsTheWindowRecord) {
     EXPECT_EQ(c.left(), 0);
     EXPECT_EQ(c.width(), f.window.width());
     EXPECT_EQ(c.bottom() + 1, bar.top());
-    EXPECT_EQ(c.top(), f.window.menuBar()->geometry().bottom() + 1);
+    // Below the menu bar and the tool bar.
+    EXPECT_EQ(c.top(), f.window.ToolBar()->geometry().bottom() + 1);
+    EXPECT_EQ(f.window.ToolBar()->geometry().top(), f.window.menuBar()->geometry().bottom() + 1);
 
     const qreal dpr = canvas->devicePixelRatioF();
     const ViewportState& w = f.state.viewports[Window];
@@ -140,6 +142,8 @@ TEST(MainWindow, MenuBarHoldsEveryItemWithItsIdAndShortcut) {
         "&Edit|Select None\tCtrl+D|181|Ctrl+D",
         "&Edit|Invert Selection\tCtrl+Shift+I|182|Ctrl+Shift+I",
         "&Edit|Delete\tDel|183|",
+        "&Edit|-",
+        "&Edit|&Transform...\tCtrl+Shift+T|210|Ctrl+Shift+T",
         "&Texture|&Edit Texture\tCtrl+T|130|Ctrl+T",
         "&Texture|Load Texture|131|",
         "&Texture|>Set Texture",
@@ -181,6 +185,19 @@ TEST(MainWindow, MenuBarHoldsEveryItemWithItsIdAndShortcut) {
         "&View|-",
         "&View|Frame All\tHome|184|",
         "&View|Frame Selected\tNum .|185|",
+        "T&ools|&Select\tQ|211|",
+        "T&ools|&Move\tW|212|",
+        "T&ools|&Rotate\tE|213|",
+        "T&ools|S&cale\tR|214|",
+        "T&ools|-",
+        "T&ools|Add &Points|101|",
+        "T&ools|Add &Triangles|102|",
+        "T&ools|-",
+        "T&ools|Select P&oints|215|",
+        "T&ools|Select Tri&angles|216|",
+        "T&ools|-",
+        "T&ools|Pivot at Selection &Centre|217|",
+        "T&ools|Pivot at Model &Origin|218|",
         "&Help|Keys and Mouse\u2026|190|",
         "&Help|About Vexmora 3D|191|",
     };

@@ -3,13 +3,17 @@
 #include <QAbstractButton>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QToolBar>
 #include <array>
 #include <cmath>
 
 #include "gui_helpers.h"
+#include "platform/template_dialog.h"
 #include "resources/resources.h"
 
 namespace {
@@ -427,4 +431,76 @@ TEST_F(RealInput, OpenAndHomeFrameTheModelInEveryView) {
     ASSERT_TRUE(Keys(QStringLiteral("Home")));
     ASSERT_TRUE(Until([&] { return f->state.viewports[TopLeft].zoom < 10.0f; }));
     expectFramed("Home");
+}
+
+// The tools with real input: a face of the front view picked by a click with the Select tool,
+// turned a quarter with the Rotate tool, moved with Transform..., and saved.
+TEST_F(RealInput, SelectAFaceRotateItTransformItAndSave) {
+    EditorState& s = f->state;
+    for (const Vec3& p : {Vec3(0, 0, 0), Vec3(1, 0, 0), Vec3(0, 0, 1), Vec3(2, 0, 0),
+                          Vec3(3, 0, 0), Vec3(2, 0, 1)}) {
+        s.workingModel.Point_Add(p, false);
+        s.displayModel.Point_Add(p, false);
+    }
+    for (int t = 0; t < 2; ++t) {
+        s.workingModel.Triangle_Add(3 * t, 3 * t + 1, 3 * t + 2);
+        s.displayModel.Triangle_Add(3 * t, 3 * t + 1, 3 * t + 2);
+    }
+    s.GrowStates();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("turned.dat"));
+    s.currentFileName = path.toStdString();
+
+    // Select tool by its key, Triangles by its tool bar button.
+    ASSERT_TRUE(MoveTo(Centre(TopLeft)));
+    ASSERT_TRUE(Keys(QStringLiteral("q")));
+    ASSERT_TRUE(Until([&] { return f->window.ModePane()->text() == QStringLiteral("Select"); }));
+    QWidget* button = f->window.ToolBar()->widgetForAction(f->window.CommandAction(res::ID_ELEMENTS_TRIANGLES));
+    ASSERT_NE(button, nullptr);
+    const QPoint b = button->mapToGlobal(button->rect().center());
+    Xdo({"mousemove", QString::number(b.x()), QString::number(b.y()), "click", "1"});
+    ASSERT_TRUE(Until([&] { return s.selectElements == SelectElements::Triangles; }));
+
+    // A click inside the first face, away from its centre marker.
+    ASSERT_TRUE(MoveTo(PixelOf(TopLeft, 0.2, 0.15).toPoint()));
+    Xdo({"click", "1"});
+    ASSERT_TRUE(Until([&] { return IsSelected(s.triangleState[0]); }));
+    EXPECT_FALSE(IsSelected(s.triangleState[1]));
+
+    // Rotate: from right of the face's centre (0.5, 0.5) to above it, snapped by Shift to a
+    // quarter turn counter-clockwise on the screen.
+    ASSERT_TRUE(Keys(QStringLiteral("e")));
+    ASSERT_TRUE(Until([&] { return f->window.ModePane()->text() == QStringLiteral("Rotate"); }));
+    ASSERT_TRUE(MoveTo(PixelOf(TopLeft, 1.5, 0.5).toPoint()));
+    Xdo({"keydown", "Shift_L", "mousedown", "1"});
+    ASSERT_TRUE(Until([&] { return f->window.HasCapture(); }));
+    ASSERT_TRUE(MoveTo(PixelOf(TopLeft, 1.2, 1.2).toPoint()));
+    ASSERT_TRUE(MoveTo(PixelOf(TopLeft, 0.52, 1.5).toPoint()));
+    Xdo({"mouseup", "1", "keyup", "Shift_L"});
+    ASSERT_TRUE(Until([&] { return !f->window.HasCapture(); }));
+    EXPECT_EQ(s.undo.undoTop, 0);
+
+    // Transform...: up by 2 in Z.
+    WhenModal<TemplateDialog>([&](TemplateDialog* d) {
+        ASSERT_NE(d, nullptr);
+        d->Field(12)->setText(QStringLiteral("2"));
+        QTest::mouseClick(d->Button(IDOK_), Qt::LeftButton);
+    });
+    ASSERT_TRUE(Keys(QStringLiteral("ctrl+shift+t")));
+    ASSERT_TRUE(Until([&] { return s.undo.undoTop == 1; }));
+    ASSERT_TRUE(Keys(QStringLiteral("ctrl+s")));
+    ASSERT_TRUE(Until([&] { return !s.Modified(); }));
+
+    CKestruneModel saved;
+    CKestruneWindow services;
+    ASSERT_TRUE(saved.File_Load(path.toStdString(), services));
+    ASSERT_EQ(saved.Point_Get_Count(), 6);
+    const Vec3 want[6] = {{1, 0, 2}, {1, 0, 3}, {0, 0, 2}, {2, 0, 0}, {3, 0, 0}, {2, 0, 1}};
+    for (int k = 0; k < 6; ++k) {
+        const Vec3 p = saved.points[static_cast<size_t>(k)].position;
+        EXPECT_NEAR(p.x, want[k].x, 1e-5) << k;
+        EXPECT_NEAR(p.y, want[k].y, 1e-5) << k;
+        EXPECT_NEAR(p.z, want[k].z, 1e-5) << k;
+    }
 }
