@@ -7,6 +7,7 @@
 #include <QMessageBox>
 #include <QSignalSpy>
 #include <QStatusBar>
+#include <QToolBar>
 #include <set>
 
 #include "gui_helpers.h"

@@ -23,8 +23,16 @@ protected:
     void SetUp() override {
         if (!XdotoolAvailable()) GTEST_SKIP() << "xdotool is not installed";
         f = std::make_unique<Frame>();
-        W = f->window.Canvas()->width();
-        H = f->window.Canvas()->height();
+        // A drawing area of whole quarters, so the views' centres fall on pixels.
+        QWidget* canvas = f->window.Canvas();
+        const QSize off(canvas->width() % 4, canvas->height() % 4);
+        if (off.width() != 0 || off.height() != 0) {
+            const QSize want = canvas->size() - off;
+            f->window.setGeometry(QRect(f->window.geometry().topLeft(), f->window.size() - off));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return canvas->size() == want; }, 5000));
+        }
+        W = canvas->width();
+        H = canvas->height();
     }
     void TearDown() override {
         // Never leave a button or a modifier down for the next test.
