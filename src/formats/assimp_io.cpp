@@ -26,7 +26,8 @@ class AssimpImporter {
   public:
     AssimpImporter(const aiScene& scene, const std::string& path, const ByteBudget& budget,
                    ImportedModel& out)
-        : scene_(scene), path_(path), folder_(FolderOf(path)), budget_(budget), out_(out) {}
+        : scene_(scene), path_(path), folder_(FolderOf(path)), budget_(budget), out_(out),
+          images_(out, path, budget) {}
 
     bool Run(std::string& error) {
         if (scene_.mRootNode != nullptr &&
@@ -98,7 +99,7 @@ class AssimpImporter {
         if (texture.pcData == nullptr) {
             why = "it holds no data";
         } else if (texture.mHeight == 0) {
-            kept = KeepEmbeddedImage(
+            kept = images_.Keep(
                 label, std::string(reinterpret_cast<const char*>(texture.pcData), texture.mWidth),
                 why);
         } else if (static_cast<std::uint64_t>(texture.mWidth) * texture.mHeight > (64u << 20)) {
@@ -113,10 +114,10 @@ class AssimpImporter {
                 rgba[4 * i + 2] = t.b;
                 rgba[4 * i + 3] = t.a;
             }
-            kept = KeepEmbeddedPixels(label, rgba.data(), static_cast<int>(texture.mWidth),
+            kept = images_.KeepPixels(label, rgba.data(), static_cast<int>(texture.mWidth),
                                       static_cast<int>(texture.mHeight), why);
         }
-        const int slot = AddEmbeddedSlot(out_, path_, label, std::move(kept), why);
+        const int slot = images_.AddSlot(label, std::move(kept), why);
         slots_.emplace(key, slot);
         return slot;
     }
@@ -170,6 +171,7 @@ class AssimpImporter {
     std::string folder_;
     const ByteBudget& budget_;
     ImportedModel& out_;
+    ImageIntake images_;
     std::unordered_map<std::string, int> slots_;
     std::set<std::string> labels_;
 };

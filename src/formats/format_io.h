@@ -169,19 +169,49 @@ bool WriteGltf(const CKestruneModel& model, const std::vector<std::string>& text
                const std::vector<EmbeddedImageRef>& embedded, const std::string& path,
                bool binary, std::string& error);
 
-// Embedded images as the readers keep them. An image comes in as PNG or JPEG bytes: another kind
-// the decoder knows is turned into PNG; null with `why` when the bytes are no image it can read.
-EmbeddedImageRef KeepEmbeddedImage(std::string label, std::string bytes, std::string& why);
-// The same from raw pixels, 4 bytes each (R, G, B, A), top row first.
-EmbeddedImageRef KeepEmbeddedPixels(std::string label, const unsigned char* rgba, int width,
-                                    int height, std::string& why);
+// The images that come inside one file. Only PNG, JPEG and WebP come in, the kinds a texture
+// really is; each is sized by its header before any pixel is decoded, all of them together may
+// decode to no more than the file's budget, and identical bytes are taken once. A WebP image is
+// turned into PNG, so every image kept is PNG or JPEG.
+class ImageIntake {
+  public:
+    ImageIntake(ImportedModel& out, std::string path, const ByteBudget& budget);
+    // The image kept, or null with `why`. Identical bytes get the image kept before.
+    EmbeddedImageRef Keep(const std::string& label, std::string bytes, std::string& why);
+    // The same from raw pixels, 4 bytes each (R, G, B, A), top row first.
+    EmbeddedImageRef KeepPixels(const std::string& label, const unsigned char* rgba, int width,
+                                int height, std::string& why);
+    // A new texture slot of `out` for `kept` (the slot it has already for an image kept before),
+    // named from the source file and the image's label; a null one is warned of, naming the
+    // image and `why`, and its triangles stay untextured. The slot, or -1.
+    int AddSlot(const std::string& label, EmbeddedImageRef kept, const std::string& why);
+    int Add(const std::string& label, std::string bytes) {
+        std::string why;
+        EmbeddedImageRef kept = Keep(label, std::move(bytes), why);
+        return AddSlot(label, std::move(kept), why);
+    }
+    // The pixels all images kept so far decode to.
+    long long Pixels() const { return pixels_; }
+
+  private:
+    bool Count(int width, int height, std::string& why);
+
+    ImportedModel& out_;
+    std::string path_;
+    long long maxPixels_;
+    long long pixels_ = 0;
+    struct Seen {
+        std::size_t hash;
+        std::string original;  // the bytes as they came when the kept ones differ
+        EmbeddedImageRef kept;
+    };
+    std::vector<Seen> seen_;
+    std::vector<std::pair<const EmbeddedImage*, int>> slots_;
+};
 // A warning the import has not given yet.
 void WarnOnce(ImportedModel& out, const std::string& text);
-// `kept` as a new texture slot of `out`, named from the source file and the image's label; a null
-// one is warned of with `why` instead, and its triangles stay untextured. The slot, or -1.
-int AddEmbeddedSlot(ImportedModel& out, const std::string& path, const std::string& label,
-                    EmbeddedImageRef kept, const std::string& why);
-// The bytes of a texture for a GLB's binary chunk: its own when PNG or JPEG, else as PNG.
+// The bytes of a texture file for a GLB's binary chunk: its own when PNG or JPEG, else decoded
+// by the kind its name or signature says and written as PNG.
 bool ImageFileAsPngOrJpeg(const std::string& path, std::string& bytes, std::string& why);
 // The in-memory entries of our own readers: `path` names the file the bytes came from (its folder
 // resolves relative names). The OBJ reader asks `materialFile` for each material library by its
@@ -189,8 +219,10 @@ bool ImageFileAsPngOrJpeg(const std::string& path, std::string& bytes, std::stri
 using MaterialFileReader = std::function<bool(const std::string& path, std::string& contents)>;
 bool ReadObjText(std::string_view text, const std::string& path,
                  const MaterialFileReader& materialFile, ImportedModel& out, std::string& error);
+// `inputBytes`, when not 0, is the size of the file these bytes were decoded from: the budget
+// grows with that, not with the decoded size.
 bool ReadGltfBytes(std::string_view bytes, bool binary, const std::string& path,
-                   ImportedModel& out, std::string& error);
+                   ImportedModel& out, std::string& error, std::uint64_t inputBytes = 0);
 
 bool CanReadWithAssimp(const std::string& extension);
 // Appends " *.ext" for every further extension the Open Asset Import Library reads.

@@ -302,7 +302,8 @@ class GltfImporter {
   public:
     GltfImporter(const tinygltf::Model& m, const std::string& path, std::uint64_t inputBytes,
                  ImportedModel& out)
-        : m_(m), path_(path), folder_(FolderOf(path)), budget_(inputBytes), out_(out) {}
+        : m_(m), path_(path), folder_(FolderOf(path)), budget_(inputBytes), out_(out),
+          images_(out, path, budget_) {}
 
     bool Run(std::string& error) {
         // The loader passes over parts of the wrong kind in silence; a mesh left without its
@@ -413,9 +414,8 @@ class GltfImporter {
         } else {
             why = "it holds no data";
         }
-        EmbeddedImageRef kept = why.empty() ? KeepEmbeddedImage(label, std::move(bytes), why)
-                                            : nullptr;
-        const int slot = AddEmbeddedSlot(out_, path_, label, std::move(kept), why);
+        EmbeddedImageRef kept = why.empty() ? images_.Keep(label, std::move(bytes), why) : nullptr;
+        const int slot = images_.AddSlot(label, std::move(kept), why);
         embeddedSlots_.emplace(source, slot);
         return slot;
     }
@@ -686,6 +686,7 @@ class GltfImporter {
     std::string folder_;
     ByteBudget budget_;
     ImportedModel& out_;
+    ImageIntake images_;
     std::unordered_map<std::string, int> slots_;
     std::unordered_map<int, int> embeddedSlots_;  // image number to slot, -1 for a refused one
     std::set<std::string> labels_;
@@ -773,7 +774,7 @@ std::string ServeBinaryChunk(std::string_view bytes, ReadTally& tally) {
 }  // namespace
 
 bool ReadGltfBytes(std::string_view bytes, bool binary, const std::string& path,
-                   ImportedModel& out, std::string& error) {
+                   ImportedModel& out, std::string& error, std::uint64_t inputBytes) {
     tinygltf::TinyGLTF loader;
     ReadTally tally;
     loader.SetImageLoader(KeepImageUndecoded, nullptr);
@@ -782,7 +783,7 @@ bool ReadGltfBytes(std::string_view bytes, bool binary, const std::string& path,
     tinygltf::Model m;
     std::string err, warn;
     const std::string folder = FolderOf(path);
-    const size_t fileBytes = bytes.size();
+    const std::uint64_t fileBytes = inputBytes != 0 ? inputBytes : bytes.size();
     std::string json;
     if (binary) json = ServeBinaryChunk(bytes, tally);
     if (!json.empty()) {
@@ -814,7 +815,8 @@ bool ReadGltf(const std::string& path, ImportedModel& out, std::string& error) {
     // Compressed geometry is decoded into a plain GLB in memory first; any other required
     // extension the reader cannot honour is refused here.
     std::vector<unsigned char> decoded;
-    const GltfPreparation prepared = PrepareGltf(path, decoded, error);
+    std::uint64_t inputBytes = 0;
+    const GltfPreparation prepared = PrepareGltf(path, decoded, inputBytes, error);
     if (prepared == GltfPreparation::kRefused) {
         // A 1.0 file fails the 2.0 checks for reasons that would not tell the user why.
         MappedFile file;
@@ -823,10 +825,11 @@ bool ReadGltf(const std::string& path, ImportedModel& out, std::string& error) {
             error = kGltf1;
         return false;
     }
+    // Budgeted by the file as it came, not by what it decoded to.
     if (prepared == GltfPreparation::kDecoded)
         return ReadGltfBytes(std::string_view(reinterpret_cast<const char*>(decoded.data()),
                                               decoded.size()),
-                             true, path, out, error);
+                             true, path, out, error, inputBytes);
     MappedFile file;
     if (!file.Open(path, error)) return false;
     return ReadGltfBytes(file.View(), Extension(path) == "glb", path, out, error);

@@ -6,11 +6,13 @@
 #include <draco/compression/decode.h>
 #include <meshoptimizer.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <map>
 #include <set>
 
 #include "formats/format_io.h"
@@ -90,8 +92,9 @@ bool ReadContainer(const std::string& path, std::string& json, BinChunk& bin, st
 
 class Decoder {
   public:
-    Decoder(const std::string& path, Json& doc, std::vector<unsigned char>& bin)
-        : folder_(FolderOf(path)), doc_(doc), glbBin_(bin) {}
+    Decoder(const std::string& path, Json& doc, std::vector<unsigned char>& bin,
+            std::uint64_t fileBytes)
+        : folder_(FolderOf(path)), doc_(doc), glbBin_(bin), inputBytes_(fileBytes) {}
 
     bool Run(std::string& error) {
         if (!LoadBuffers(error) || !GatherViews(error) || !DecodeMeshes(error)) return false;
@@ -100,6 +103,8 @@ class Decoder {
     }
 
     std::vector<unsigned char>& Blob() { return blob_; }
+    // The bytes of the file and of every buffer file it names: what the budget grows with.
+    std::uint64_t InputBytes() const { return inputBytes_; }
 
   private:
     bool Fail(std::string& error, const std::string& what) {
@@ -124,6 +129,7 @@ class Decoder {
                 if (!CheckInputFile(file, kMaxLibraryInput, why) ||
                     !ReadBytes(file, 0, std::filesystem::file_size(file, ec), data))
                     return Fail(error, "cannot read the buffer \"" + FileNameOf(file) + "\"");
+                inputBytes_ += data.size();
             } else if (i == 0 && !fallback) {
                 data = glbBin_;
             }
@@ -141,6 +147,14 @@ class Decoder {
         return true;
     }
 
+    // Room for `size` more bytes in the new buffer within the budget of the input's size.
+    bool Fits(size_t size, std::string& error) {
+        const ByteBudget budget(inputBytes_);
+        if (size > budget.Limit() || blob_.size() + 3 > budget.Limit() - size)
+            return Fail(error, budget.Refusal());
+        return true;
+    }
+
     size_t Append(const unsigned char* data, size_t size) {
         while (blob_.size() % 4 != 0) blob_.push_back(0);
         const size_t at = blob_.size();
@@ -148,59 +162,82 @@ class Decoder {
         return at;
     }
 
-    // Copies every buffer view into the one new buffer, decoding meshopt's on the way.
+    // Every buffer view pointed into the one new buffer. A plain view keeps its place in its own
+    // buffer, which goes in once however many views share or overlap its bytes; a meshopt view
+    // is decoded once for every view that packs the same bytes the same way.
     bool GatherViews(std::string& error) {
         if (!doc_.contains("bufferViews")) return true;
+        std::vector<size_t> bufferAt(buffers_.size(), SIZE_MAX);
+        std::map<std::string, size_t> decodedAt;
         for (Json& v : doc_["bufferViews"]) {
             const bool packed = v.contains("extensions") && v["extensions"].contains(kMeshopt);
-            std::vector<unsigned char> decoded;
-            const unsigned char* data = nullptr;
             size_t length = v.value("byteLength", size_t{0});
+            size_t at = 0;
             if (packed) {
                 const Json& m = v["extensions"][kMeshopt];
-                const size_t count = m.value("count", size_t{0}), stride = m.value("byteStride", size_t{0});
-                const std::string mode = m.value("mode", std::string());
-                const std::string filter = m.value("filter", std::string("NONE"));
-                const unsigned char* source = nullptr;
-                const size_t sourceLength = m.value("byteLength", size_t{0});
-                if (!Slice(m.value("buffer", size_t{0}), m.value("byteOffset", size_t{0}), sourceLength,
-                           error, source))
-                    return false;
-                // What it decodes to is what the view says it holds, and no more than a file
-                // may be: a hostile count must not reserve memory it never fills.
-                if (stride == 0 || stride > 256 || count > kMaxLibraryInput / stride ||
-                    count * stride != length)
-                    return Fail(error, "a meshopt-compressed buffer view has a bad size");
-                decoded.resize(count * stride);
-                int rc = -1;
-                if (mode == "ATTRIBUTES")
-                    rc = meshopt_decodeVertexBuffer(decoded.data(), count, stride, source, sourceLength);
-                else if (mode == "TRIANGLES" && (stride == 2 || stride == 4))
-                    rc = meshopt_decodeIndexBuffer(decoded.data(), count, stride, source, sourceLength);
-                else if (mode == "INDICES" && (stride == 2 || stride == 4))
-                    rc = meshopt_decodeIndexSequence(decoded.data(), count, stride, source, sourceLength);
-                if (rc != 0) return Fail(error, "a meshopt-compressed buffer view cannot be decoded");
-                if (filter == "OCTAHEDRAL" && (stride == 4 || stride == 8))
-                    meshopt_decodeFilterOct(decoded.data(), count, stride);
-                else if (filter == "QUATERNION" && stride == 8)
-                    meshopt_decodeFilterQuat(decoded.data(), count, stride);
-                else if (filter == "EXPONENTIAL" && stride % 4 == 0)
-                    meshopt_decodeFilterExp(decoded.data(), count, stride);
-                else if (filter != "NONE")
-                    return Fail(error, "a meshopt-compressed buffer view uses the unknown filter \"" +
-                                           filter + "\"");
-                data = decoded.data();
-                length = decoded.size();
+                const std::string key = m.dump() + " " + std::to_string(length);
+                if (auto it = decodedAt.find(key); it != decodedAt.end()) {
+                    at = it->second;
+                } else {
+                    std::vector<unsigned char> decoded;
+                    if (!DecodeMeshopt(m, length, decoded, error)) return false;
+                    at = Append(decoded.data(), decoded.size());
+                    decodedAt.emplace(key, at);
+                }
                 v["extensions"].erase(kMeshopt);
                 if (v["extensions"].empty()) v.erase("extensions");
-            } else if (!Slice(v.value("buffer", size_t{0}), v.value("byteOffset", size_t{0}), length,
-                              error, data)) {
-                return false;
+            } else {
+                const size_t buffer = v.value("buffer", size_t{0}), offset = v.value("byteOffset", size_t{0});
+                const unsigned char* data = nullptr;
+                if (!Slice(buffer, offset, length, error, data)) return false;
+                if (bufferAt[buffer] == SIZE_MAX) {
+                    if (!Fits(buffers_[buffer].size(), error)) return false;
+                    bufferAt[buffer] = Append(buffers_[buffer].data(), buffers_[buffer].size());
+                }
+                at = bufferAt[buffer] + offset;
             }
             v["buffer"] = 0;
-            v["byteOffset"] = Append(data, length);
+            v["byteOffset"] = at;
             v["byteLength"] = length;
         }
+        return true;
+    }
+
+    // A meshopt view's data as it decodes, `length` bytes as the view says it holds.
+    bool DecodeMeshopt(const Json& m, size_t length, std::vector<unsigned char>& decoded,
+                       std::string& error) {
+        const size_t count = m.value("count", size_t{0}), stride = m.value("byteStride", size_t{0});
+        const std::string mode = m.value("mode", std::string());
+        const std::string filter = m.value("filter", std::string("NONE"));
+        const unsigned char* source = nullptr;
+        const size_t sourceLength = m.value("byteLength", size_t{0});
+        if (!Slice(m.value("buffer", size_t{0}), m.value("byteOffset", size_t{0}), sourceLength,
+                   error, source))
+            return false;
+        // What it decodes to is what the view says it holds, and no more than the budget: a
+        // hostile count must not reserve memory it never fills.
+        if (stride == 0 || stride > 256 || count > kMaxLibraryInput / stride ||
+            count * stride != length)
+            return Fail(error, "a meshopt-compressed buffer view has a bad size");
+        if (!Fits(count * stride, error)) return false;
+        decoded.resize(count * stride);
+        int rc = -1;
+        if (mode == "ATTRIBUTES")
+            rc = meshopt_decodeVertexBuffer(decoded.data(), count, stride, source, sourceLength);
+        else if (mode == "TRIANGLES" && (stride == 2 || stride == 4))
+            rc = meshopt_decodeIndexBuffer(decoded.data(), count, stride, source, sourceLength);
+        else if (mode == "INDICES" && (stride == 2 || stride == 4))
+            rc = meshopt_decodeIndexSequence(decoded.data(), count, stride, source, sourceLength);
+        if (rc != 0) return Fail(error, "a meshopt-compressed buffer view cannot be decoded");
+        if (filter == "OCTAHEDRAL" && (stride == 4 || stride == 8))
+            meshopt_decodeFilterOct(decoded.data(), count, stride);
+        else if (filter == "QUATERNION" && stride == 8)
+            meshopt_decodeFilterQuat(decoded.data(), count, stride);
+        else if (filter == "EXPONENTIAL" && stride % 4 == 0)
+            meshopt_decodeFilterExp(decoded.data(), count, stride);
+        else if (filter != "NONE")
+            return Fail(error, "a meshopt-compressed buffer view uses the unknown filter \"" +
+                                   filter + "\"");
         return true;
     }
 
@@ -245,6 +282,7 @@ class Decoder {
         const draco::Mesh& mesh = *decoded.value();
         Json& accessors = doc_["accessors"];
 
+        if (!Fits(size_t{mesh.num_faces()} * 12, error)) return false;
         if (prim.contains("indices")) {
             std::vector<std::uint32_t> indices;
             indices.reserve(size_t{mesh.num_faces()} * 3);
@@ -265,6 +303,9 @@ class Decoder {
             if (attribute == nullptr || a >= accessors.size())
                 return Fail(error, "a Draco primitive lacks its \"" + name + "\" data");
             const int components = attribute->num_components();
+            if (!Fits(size_t{mesh.num_points()} * 4 * static_cast<size_t>(std::max(0, components)),
+                      error))
+                return false;
             std::vector<float> values(size_t{mesh.num_points()} * static_cast<size_t>(components));
             for (draco::PointIndex p(0); p < mesh.num_points(); ++p)
                 attribute->ConvertValue<float>(attribute->mapped_index(p), static_cast<int8_t>(components),
@@ -283,6 +324,7 @@ class Decoder {
     std::string folder_;
     Json& doc_;
     std::vector<unsigned char>& glbBin_;
+    std::uint64_t inputBytes_;
     std::vector<std::vector<unsigned char>> buffers_;
     std::vector<unsigned char> blob_;
 };
@@ -296,7 +338,7 @@ void Put32(std::vector<unsigned char>& out, std::uint32_t v) {
 }  // namespace
 
 GltfPreparation PrepareGltf(const std::string& path, std::vector<unsigned char>& plain,
-                            std::string& error) {
+                            std::uint64_t& inputBytes, std::string& error) {
     std::string text;
     BinChunk chunk;
     if (!ReadContainer(path, text, chunk, error)) return GltfPreparation::kRefused;
@@ -319,7 +361,9 @@ GltfPreparation PrepareGltf(const std::string& path, std::vector<unsigned char>&
         error = "cannot read \"" + FileNameOf(path) + "\"";
         return GltfPreparation::kRefused;
     }
-    Decoder decoder(path, doc, bin);
+    std::error_code ec;
+    const std::uint64_t fileBytes = std::filesystem::file_size(path, ec);
+    Decoder decoder(path, doc, bin, ec ? 0 : fileBytes);
     try {
         if (!decoder.Run(error)) return GltfPreparation::kRefused;
     } catch (const Json::exception&) {
@@ -332,6 +376,7 @@ GltfPreparation PrepareGltf(const std::string& path, std::vector<unsigned char>&
             if (e != kDraco && e != kMeshopt) kept.push_back(e);
         doc[key] = kept;
     }
+    inputBytes = decoder.InputBytes();
     std::string json = doc.dump();
     while (json.size() % 4 != 0) json += ' ';
     std::vector<unsigned char>& blob = decoder.Blob();

@@ -324,7 +324,9 @@ bool DecodeWorkerReply(std::string_view reply, const ByteBudget& budget, Importe
     for (std::string& w : out.warnings)
         if (!r.GetString(w, kMaxWarningLength) || !BadTextureName(w).empty())
             return Malformed(error);
-    // An embedded image must be what the worker makes of every image: PNG or JPEG that decodes.
+    // An embedded image must be what the worker makes of every image: PNG or JPEG whose header
+    // reads, all of them within the budget.
+    ImageIntake images(out, std::string(), budget);
     for (size_t i = 0; i < out.textures.size(); ++i) {
         std::uint8_t has = 0;
         if (!r.Get(has) || has > 1) return Malformed(error);
@@ -333,7 +335,7 @@ bool DecodeWorkerReply(std::string_view reply, const ByteBudget& budget, Importe
         if (!r.GetString(label, kMaxWarningLength) || !BadTextureName(label).empty() ||
             !r.GetString(bytes, r.Left()) || EmbeddedImageExtension(bytes).empty())
             return Malformed(error);
-        EmbeddedImageRef image = KeepEmbeddedImage(std::move(label), std::move(bytes), why);
+        EmbeddedImageRef image = images.Keep(label, std::move(bytes), why);
         if (!image) return Malformed(error);
         out.embedded.resize(out.textures.size());
         out.embedded[i] = std::move(image);

@@ -3,9 +3,12 @@
 
 #include "cli/cli.h"
 #include "cli/display.h"
+#include "engine/qt_image_codec.h"
 #include "platform/platform.h"
 
 int main(int argc, char** argv) {
+    // Every image a file brings is read by Qt's readers, in the window, --convert and the worker.
+    InstallImageCodec(&QtImageCodec());
     // Conversions and queries run before anything of Qt or OpenGL exists, so they work without a
     // display (over SSH, in scripts and CI).
     std::string file;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -40,6 +41,7 @@ void WriteText(const std::string& path, const std::string& text) {
 struct Result {
     int code = -1;
     std::string out, err;
+    long peakKb = 0;  // the program's largest resident size
 };
 
 // Where the program's standard error goes: a file, a pipe or a terminal of its own.
@@ -119,7 +121,9 @@ Result RunProgram(const TempDir& dir, std::vector<std::string> args, const std::
     if (ends[0] >= 0) r.err = Drain(ends[0]);
     if (started) {
         int status = 0;
-        waitpid(pid, &status, 0);
+        struct rusage usage {};
+        wait4(pid, &status, 0, &usage);
+        r.peakKb = usage.ru_maxrss;
         r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
     posix_spawn_file_actions_destroy(&actions);
@@ -405,6 +409,43 @@ TEST_F(CommandLine, BatchConvertsTheGoodFilesAndReportsEachBadOne) {
     EXPECT_EQ(r.err, "");
     EXPECT_TRUE(std::filesystem::exists(dir.path() / "quad.stl"));
     EXPECT_TRUE(std::filesystem::exists(dir.path() / "second.stl"));
+}
+
+// Files whose images once crashed the program or took gigabytes: converted and described
+// without those images, each named, in a fraction of the memory they claimed; a batch with them
+// in the middle converts every other file.
+TEST_F(CommandLine, HostileImagesAreLeftOutAndTheBatchGoesOn) {
+    const std::string hostile = std::string(VX_TEST_DATA) + "/hostile/";
+    const char* files[] = {"image_pgm_16bit_header.glb", "image_tga_header_bomb.glb",
+                           "image_huge_png_four_times.glb"};
+    // What the sanitizers take for themselves is far below the 1 GB one of these once needed.
+    constexpr long kPeakKb = 600 << 10;
+    for (const char* file : files) {
+        Result r = RunProgram(dir, {"--convert", hostile + file, dir / "out.obj"});
+        EXPECT_EQ(r.code, 0) << file << ": " << r.err;
+        EXPECT_NE(r.err.find("vexmora3d: warning: The image \"picture0\""), std::string::npos)
+            << r.err;
+        EXPECT_LT(r.peakKb, kPeakKb) << file;
+        EXPECT_FALSE(std::filesystem::exists(dir.path() / "out_picture0.png")) << file;
+        r = RunProgram(dir, {"--info", hostile + file});
+        EXPECT_EQ(r.code, 0) << file << ": " << r.err;
+        EXPECT_NE(r.out.find("Textures: 0\n"), std::string::npos) << r.out;
+        EXPECT_LT(r.peakKb, kPeakKb) << file;
+    }
+
+    std::filesystem::create_directory(dir.path() / "out");
+    std::vector<std::string> args = {"--convert", dir / "quad.obj"};
+    for (const char* file : files) args.push_back(hostile + file);
+    args.push_back(hostile + "child_listed_twice.glb");  // refused: too big a model
+    std::filesystem::copy_file(dir / "quad.obj", dir / "second.obj");
+    args.insert(args.end(), {dir / "second.obj", "--to", "obj", "-o", dir / "out", "--jobs", "1"});
+    const Result r = RunProgram(dir, args);
+    EXPECT_EQ(r.code, 1) << r.err;
+    EXPECT_NE(r.err.find("cannot read " + hostile + "child_listed_twice.glb"), std::string::npos)
+        << r.err;
+    for (const std::string name : {"quad", "second", "image_pgm_16bit_header",
+                                   "image_tga_header_bomb", "image_huge_png_four_times"})
+        EXPECT_TRUE(std::filesystem::exists(dir.path() / "out" / (name + ".obj"))) << name;
 }
 
 // An output that is its own input, or a second file's output, is refused before anything is

@@ -4,8 +4,11 @@
 #include <assimp/scene.h>
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <assimp/Importer.hpp>
 #include <cctype>
+#include <csignal>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
@@ -42,7 +45,7 @@ std::string Base64(const std::string& bytes) {
     return out;
 }
 
-// A 2 x 1 BMP (24-bit, bottom row first): glTF knows only PNG and JPEG, so it comes in as PNG.
+// A 2 x 1 BMP (24-bit, bottom row first).
 std::string TinyBmp() {
     std::string b = "BM";
     auto u32 = [&](unsigned v) { for (int k = 0; k < 4; ++k) b += char((v >> (8 * k)) & 255); };
@@ -98,7 +101,8 @@ TEST(EmbeddedImages, ComeInAsTextureSlotsNamedFromTheFileAndTheImage) {
     const Case cases[] = {
         {"PNG by its name", TinyPng(), "checker", "#checker", true},
         {"PNG by its number", TinyPng(), "", "#image0", true},
-        {"BMP, turned into PNG", TinyBmp(), "bricks", "#bricks", false},
+        // Only the kinds a texture really is come in from a file; the rest are named and left out.
+        {"BMP, left out", TinyBmp(), "bricks", "", false},
         {"not an image", "no picture here", "broken", "", false},
     };
     for (const Case& c : cases) {

@@ -53,6 +53,39 @@ TEST(HostileInput, EveryKnownBadFileEndsAsDescribed) {
     }
 }
 
+// Images that crashed a decoder, or claimed gigabytes from a few kilobytes: the mesh comes in,
+// each such image is named in a warning and left out, and nothing of it is decoded.
+// (make_hostile_images.py beside them writes these files.)
+TEST(HostileInput, ImagesThatAreNoTextureOrTooBigAreLeftOutByName) {
+    struct Case {
+        const char* file;
+        int images;          // each named "pictureN" in its own warning
+        const char* reason;  // in every warning
+    };
+    const Case cases[] = {
+        // A 16-bit PGM header with no pixels: the decoder it once reached wrote heap bytes out.
+        {"image_pgm_16bit_header.glb", 1, "it is a PNM image"},
+        // 17-byte TGA headers that each decode to 3303 x 3597 pixels.
+        {"image_tga_header_bomb.glb", 8, "it is not a PNG, JPEG or WebP image"},
+        // One 16384 x 4096 PNG shown as four images of a 66 KB file: 256 MB each to decode.
+        {"image_huge_png_four_times.glb", 4, "16384 x 4096 pixels"},
+    };
+    for (const Case& c : cases) {
+        formats::ImportedModel in;
+        std::string error;
+        ASSERT_TRUE(formats::Read(kHostile + c.file, in, error)) << c.file << ": " << error;
+        EXPECT_EQ(in.model.Triangle_Get_Count(), c.images) << c.file;
+        EXPECT_TRUE(in.textures.empty()) << c.file;
+        for (const MeshTriangle& t : in.model.triangles) EXPECT_EQ(t.texture, -1) << c.file;
+        ASSERT_EQ(in.warnings.size(), static_cast<size_t>(c.images)) << c.file;
+        for (int i = 0; i < c.images; ++i) {
+            const std::string& w = in.warnings[static_cast<size_t>(i)];
+            EXPECT_NE(w.find("\"picture" + std::to_string(i) + "\""), std::string::npos) << w;
+            EXPECT_NE(w.find(c.reason), std::string::npos) << w;
+        }
+    }
+}
+
 TEST(ReadBudget, GrowsWithTheInputAndStopsAtAQuarterOfTheMemory) {
     const uint64_t floor = formats::kModelBytesFloor;
     EXPECT_EQ(formats::ByteBudget(0).Limit(), std::min<uint64_t>(floor, formats::MemoryCap()));
