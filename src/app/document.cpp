@@ -1,7 +1,9 @@
 #include "app/document.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <limits>
 #include <utility>
@@ -212,6 +214,43 @@ bool OpenAnyFile(EditorContext& ctx, const std::string& path, formats::UpAxis up
     return OpenDocument(ctx, path);
 }
 
+namespace {
+
+// No image the editor keeps is larger than its biggest texture could be encoded.
+constexpr std::uintmax_t kMaxCopiedImageBytes = std::uintmax_t{1} << 30;
+
+// The images a recovery copy wrote beside itself ("<copy>_<label>.png") were images inside the
+// document, not files of the user's: they come back as such, so the next Save writes them beside
+// the document's own file instead of naming files in the hidden recovery folder.
+void TakeBackCopiedImages(formats::ImportedModel& incoming, const std::string& recoveryPath,
+                          const std::string& source) {
+    namespace fs = std::filesystem;
+    const fs::path copy = fs::path(recoveryPath).lexically_normal();
+    const std::string prefix = copy.stem().string() + "_";
+    for (size_t i = 0; i < incoming.textures.size(); ++i) {
+        const fs::path image = fs::path(incoming.textures[i]).lexically_normal();
+        const std::string file = image.filename().string();
+        if (incoming.Embedded(i) || image.parent_path() != copy.parent_path() ||
+            !file.starts_with(prefix))
+            continue;
+        std::error_code ec;
+        const std::uintmax_t size = fs::file_size(image, ec);
+        if (ec || size > kMaxCopiedImageBytes) continue;
+        std::string bytes(static_cast<size_t>(size), '\0');
+        std::ifstream in(image, std::ios::binary);
+        if (!in.read(bytes.data(), static_cast<std::streamsize>(bytes.size())) ||
+            EmbeddedImageExtension(bytes).empty())
+            continue;
+        const std::string label = fs::path(file.substr(prefix.size())).stem().string();
+        incoming.textures[i] = EmbeddedTextureName(source, label);
+        incoming.embedded.resize(incoming.textures.size());
+        incoming.embedded[i] =
+            std::make_shared<const EmbeddedImage>(EmbeddedImage{label, std::move(bytes)});
+    }
+}
+
+}  // namespace
+
 bool RecoverDocument(EditorContext& ctx, const std::string& recoveryPath,
                      const std::string& originalName, const std::string& importedName) {
     Log_Write(ctx.engine.Log_Stream(), 0, 1, "OnFileOpen [%s]", recoveryPath.c_str());
@@ -221,6 +260,9 @@ bool RecoverDocument(EditorContext& ctx, const std::string& recoveryPath,
         ctx.host.MessageBox("Could not load file.", kCaption, MB_ICONEXCLAMATION_);
         return false;
     }
+    TakeBackCopiedImages(incoming, recoveryPath,
+                         !originalName.empty() ? originalName
+                                               : (!importedName.empty() ? importedName : "recovered"));
     // Save writes to the document's own file, never to the recovery copy.
     ReplaceDocument(ctx, std::move(incoming), DocumentOrigin::Recovery(originalName, importedName));
     return true;

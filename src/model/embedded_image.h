@@ -26,7 +26,9 @@ std::string EmbeddedTextureName(const std::string& sourcePath, const std::string
 
 // The files that carry a document's embedded images when it is written to `target`: one per
 // embedded slot, beside the target, named after the target's stem and the image's label
-// ("scene_checker.png"). `embedded` holds one entry per slot of `names` (null for a texture that
+// ("scene_checker.png"), cut with a short hash to fit the file system's name limit. A name
+// another file already holds is passed over for the next free one ("scene_checker_2.png"),
+// unless that file holds the image's own bytes (an earlier save wrote it). `embedded` holds one entry per slot of `names` (null for a texture that
 // is a file already) or is empty. Each image joins `replacement`, so it lands with the main file
 // or not at all; `listed` gets the names the main file must list: the written file in place of
 // each embedded slot, every other name as it was. False with `error` when a file cannot be

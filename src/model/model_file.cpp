@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <new>
 #include <string>
@@ -613,6 +614,34 @@ bool NamesFitTheFormat(ModelServices& services) {
     return true;
 }
 
+// The folder a model file's relative texture names are taken against first, made absolute.
+std::filesystem::path ModelFolder(const std::string& modelPath) {
+    std::error_code ec;
+    const std::filesystem::path whole = std::filesystem::absolute(modelPath, ec);
+    return (ec ? std::filesystem::path(modelPath) : whole).lexically_normal().parent_path();
+}
+
+// A name as the model file lists it: relative to the file's folder when it lies inside that
+// folder, so the file and its images move together and read the same from any working folder.
+std::string NameForModelFile(const std::filesystem::path& folder, const std::string& name) {
+    const std::filesystem::path p(name);
+    if (!p.is_absolute()) return name;
+    const std::filesystem::path inside = p.lexically_normal().lexically_relative(folder);
+    if (inside.empty() || *inside.begin() == "..") return name;
+    return inside.string();
+}
+
+// A relative texture name is taken as it always was, against the working folder (where the
+// packed archives are), when a file is there; else it is the model file's neighbour when such a
+// file is there.
+std::string NameFromModelFile(const std::filesystem::path& folder, const std::string& name) {
+    const std::filesystem::path p(name);
+    std::error_code ec;
+    if (name.empty() || p.is_absolute() || std::filesystem::is_regular_file(p, ec)) return name;
+    const std::filesystem::path beside = (folder / p).lexically_normal();
+    return std::filesystem::is_regular_file(beside, ec) ? beside.string() : name;
+}
+
 // Writes the whole file beside the target and puts it in place only when every write, the flush
 // to disk and the close succeeded; otherwise the old file stays as it was. Images that came inside
 // another file are written beside it in the same unit of work, and the file lists them by name.
@@ -632,6 +661,11 @@ bool SaveAtomically(const std::string& name, const CKestruneModel& model, ModelS
     fileio::Replacement replacement;
     std::vector<std::string> listed;
     if (!AddEmbeddedImageFiles(replacement, name, names, images, listed, error)) return false;
+    // The images written beside are listed by their names in the file's folder; other names
+    // stay as the user gave them.
+    const std::filesystem::path folder = ModelFolder(name);
+    for (size_t i = 0; i < listed.size() && i < images.size(); ++i)
+        if (images[i]) listed[i] = NameForModelFile(folder, listed[i]);
     fileio::OutputFile* file = replacement.Add(name, error);
     if (file == nullptr) return false;
     Sink out(*file);
@@ -691,7 +725,9 @@ bool CKestruneModel::File_Load(const std::string& name, ModelServices& services,
     // it, so its triangles keep their number and a later Save loses neither.
     std::vector<int> slots;
     slots.reserve(parsed.textureNames.size());
-    for (const std::string& texture : parsed.textureNames) {
+    const std::filesystem::path folder = ModelFolder(name);
+    for (const std::string& listed : parsed.textureNames) {
+        const std::string texture = NameFromModelFile(folder, listed);
         int slot = services.Texture_Load(texture, -1);
         if (slot < 0) slot = services.Texture_Keep_Missing(texture);
         slots.push_back(slot);

@@ -112,6 +112,14 @@ void RecoveryStore::Remove() {
     if (id.isEmpty()) return;
     QFile::remove(File(id, ".info"));
     QFile::remove(CopyPath());
+    RemoveImages(id);
+}
+
+// The images a copy wrote beside itself ("<id>_<label>.png"); ids hold no '_'.
+void RecoveryStore::RemoveImages(const QString& copyId) {
+    const QDir dir(folder);
+    for (const QString& name : dir.entryList({copyId + QStringLiteral("_*")}, QDir::Files))
+        QFile::remove(dir.filePath(name));
 }
 
 std::vector<RecoveryStore::Orphan> RecoveryStore::FindOrphans() {
@@ -151,6 +159,7 @@ std::vector<RecoveryStore::Orphan> RecoveryStore::FindOrphans() {
 void RecoveryStore::Delete(Orphan& orphan) {
     QFile::remove(orphan.copy);
     QFile::remove(File(orphan.id, ".info"));
+    RemoveImages(orphan.id);
     QFile::remove(File(orphan.id, ".lock"));
     Release(orphan);
 }

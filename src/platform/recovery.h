@@ -31,7 +31,8 @@ class RecoveryStore {
     // On failure LastError() says why.
     bool Write(EditorContext& ctx);
     QString LastError() const { return lastError; }
-    // Removes this instance's copy (after a Save, or when nothing is unsaved any more).
+    // Removes this instance's copy and the images it wrote beside itself (after a Save, or when
+    // nothing is unsaved any more).
     void Remove();
 
     // A copy left by an instance that is no longer running. Its lock is held while the object
@@ -54,6 +55,7 @@ class RecoveryStore {
 
   private:
     QString File(const QString& name, const char* suffix) const;
+    void RemoveImages(const QString& copyId);
 
     QString folder;
     QString id;

@@ -31,3 +31,29 @@ TEST_F(HostileFiles, ImagesLeftOutByNameWhileTheMeshOpens) {
 
 }  // namespace
 
+namespace {
+
+// A recovered document's images are the document's own again: Save As writes them beside the
+// new file, and the file names them there, not in the hidden recovery folder.
+TEST_F(HostileFiles, RecoveredImagesAreWrittenBesideTheNextSave) {
+    const std::string glb = std::string(VX_TEST_DATA) + "/real/textured.glb";
+    const std::string png = ReadFile(std::string(VX_TEST_DATA) + "/real/textures/checker.png");
+    ASSERT_TRUE(OpenAnyFile(ctx, glb));
+    ASSERT_EQ(engine.Texture_Count(), 1);
+    fs::create_directories(work.path() / "recovery");
+    const std::string copy = work / "recovery/4242-1700000000000.dat";
+    ASSERT_TRUE(state.workingModel.File_Save(copy, engine));
+    ASSERT_EQ(ReadFile(work / "recovery/4242-1700000000000_checker.png"), png);
+
+    ASSERT_TRUE(RecoverDocument(ctx, copy, "", "textured.glb"));
+    ASSERT_EQ(engine.Texture_Count(), 1);
+    ASSERT_TRUE(engine.Texture_Get_Embedded(0));
+    fs::create_directories(work.path() / "saved");
+    SaveAs(work / "saved/scene.dat");
+    EXPECT_EQ(ReadFile(work / "saved/scene_checker.png"), png);
+    const std::string saved = ReadFile(work / "saved/scene.dat");
+    EXPECT_NE(saved.find("\nscene_checker.png\n"), std::string::npos) << saved;
+    EXPECT_EQ(saved.find("recovery"), std::string::npos) << saved;
+}
+
+}  // namespace

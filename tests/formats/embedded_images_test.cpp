@@ -182,14 +182,79 @@ TEST(EmbeddedImages, AFailedImageLeavesTheOldFileAsItWas) {
     formats::ImportedModel in;
     std::string error;
     ASSERT_TRUE(formats::Read(kTexturedGlb, in, error)) << error;
+    // An image larger than the file-size limit (standing in for a full disk), which the main
+    // file alone would fit.
+    const std::string big = in.Embedded(0)->bytes + std::string(4096, '\0');
+    in.embedded[0] = std::make_shared<const EmbeddedImage>(EmbeddedImage{"checker", big});
     for (const char* ext : {"dat", "obj", "gltf"}) {
         TempDir dir;
         const std::string target = dir / (std::string("scene.") + ext);
         WriteText(target, "old");
-        // A folder where the image belongs: the image cannot be written, so nothing is.
-        std::filesystem::create_directory(dir.path() / "scene_checker.png");
-        EXPECT_FALSE(formats::Write(in.model, in.textures, in.embedded, target, error)) << ext;
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit old{};
+        getrlimit(RLIMIT_FSIZE, &old);
+        rlimit small = old;
+        small.rlim_cur = big.size() - 1;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        const bool ok = formats::Write(in.model, in.textures, in.embedded, target, error);
+        setrlimit(RLIMIT_FSIZE, &old);
+        signal(SIGXFSZ, SIG_DFL);
+        EXPECT_FALSE(ok) << ext;
         EXPECT_EQ(ReadText(target), "old") << ext;
+    }
+}
+
+// What a save finds beside its target, and the names it gives: a neighbour's file of the
+// image's name is kept (the image takes the next free name), a label of 252 characters still
+// makes a file the file system takes, and a target named relative to the working folder lists
+// its images so that they are found from its own folder.
+TEST(EmbeddedImages, NeighboursAreKeptAndNamesFitWhereverTheTargetIs) {
+    formats::ImportedModel in;
+    std::string error;
+    ASSERT_TRUE(formats::Read(kTexturedGlb, in, error)) << error;
+    const std::string png = in.Embedded(0)->bytes;
+    formats::ImportedModel longName = in;
+    longName.embedded[0] =
+        std::make_shared<const EmbeddedImage>(EmbeddedImage{std::string(252, 'n'), png});
+    for (const char* ext : {"dat", "obj", "gltf"}) {
+        SCOPED_TRACE(ext);
+        TempDir dir;
+        const std::string target = dir / (std::string("scene.") + ext);
+        WriteText(dir / "scene_checker.png", "a neighbour's picture");
+        ASSERT_TRUE(formats::Write(in.model, in.textures, in.embedded, target, error)) << error;
+        EXPECT_EQ(ReadText(dir / "scene_checker.png"), "a neighbour's picture");
+        EXPECT_EQ(ReadText(dir / "scene_checker_2.png"), png);
+        EXPECT_EQ(std::filesystem::canonical(NamedImage(target)),
+                  std::filesystem::canonical(dir / "scene_checker_2.png"));
+        // Saved again: its own file is written again, not a third one.
+        ASSERT_TRUE(formats::Write(in.model, in.textures, in.embedded, target, error)) << error;
+        EXPECT_FALSE(std::filesystem::exists(dir.path() / "scene_checker_3.png"));
+
+        TempDir far;
+        const std::string longTarget = far / (std::string("long.") + ext);
+        ASSERT_TRUE(formats::Write(longName.model, longName.textures, longName.embedded,
+                                   longTarget, error))
+            << error;
+        const std::string image = NamedImage(longTarget);
+        EXPECT_LE(std::filesystem::path(image).filename().string().size(), 255u) << image;
+        EXPECT_EQ(ReadText(image), png);
+
+        // Relative to a working folder that is not the target's.
+        TempDir work;
+        std::filesystem::create_directory(work.path() / "rel");
+        const auto previous = std::filesystem::current_path();
+        std::filesystem::current_path(work.path());
+        const bool written = formats::Write(in.model, in.textures, in.embedded,
+                                            std::string("rel/scene.") + ext, error);
+        std::filesystem::current_path(previous);
+        ASSERT_TRUE(written) << error;
+        EXPECT_EQ(std::filesystem::canonical(NamedImage(work / (std::string("rel/scene.") + ext))),
+                  std::filesystem::canonical(work / "rel/scene_checker.png"));
+        if (std::string(ext) == "dat") {
+            // Listed beside the file, by the name alone.
+            EXPECT_NE(ReadText(work / "rel/scene.dat").find("\nscene_checker.png\n"),
+                      std::string::npos);
+        }
     }
 }
 

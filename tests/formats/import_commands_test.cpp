@@ -174,7 +174,8 @@ TEST_F(ImportCommands, AnImageInsideTheFileIsKeptAndWrittenOutBySaveAndExport) {
 
     SaveAs(work / "cube.dat");
     EXPECT_EQ(ReadText(work / "cube_checker.png"), png);
-    EXPECT_NE(ReadText(work / "cube.dat").find(work / "cube_checker.png"), std::string::npos);
+    // Named from the file's own folder, so the two move together.
+    EXPECT_NE(ReadText(work / "cube.dat").find("\ncube_checker.png\n"), std::string::npos);
     // The document now names the written file, so the next Save leaves a file changed since
     // alone.
     EXPECT_EQ(engine.Texture_Get_Name(0), work / "cube_checker.png");

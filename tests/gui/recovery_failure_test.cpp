@@ -116,3 +116,26 @@ TEST(AutosaveFailure, CopiesLeftByACrashAreFoundInAFolderThisInstanceCannotWrite
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "2: no other user, 3: writable, 4: copy not offered";
 }
+
+// A copy's images go with the copy, whether it is removed after a save or deleted when offered;
+// another copy's images stay.
+TEST(RecoveryImages, GoWithTheirCopyOnly) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString folder = dir.filePath(QStringLiteral("recovery"));
+    RecoveryStore store(folder);
+    ASSERT_TRUE(store.Valid());
+    const QString own = QFileInfo(store.CopyPath()).completeBaseName();
+    for (const QString& name : {own + ".dat", own + "_checker.png", QStringLiteral("11-1.dat"),
+                                QStringLiteral("11-1_checker.png"), QStringLiteral("11-10_x.png")})
+        WriteFile(QDir(folder).filePath(name), "x");
+    store.Remove();
+    EXPECT_FALSE(QFileInfo::exists(QDir(folder).filePath(own + "_checker.png")));
+    EXPECT_TRUE(QFileInfo::exists(QDir(folder).filePath("11-1_checker.png")));
+
+    std::vector<RecoveryStore::Orphan> found = store.FindOrphans();
+    ASSERT_EQ(found.size(), 1u);
+    store.Delete(found[0]);
+    EXPECT_FALSE(QFileInfo::exists(QDir(folder).filePath("11-1_checker.png")));
+    EXPECT_TRUE(QFileInfo::exists(QDir(folder).filePath("11-10_x.png")));
+}
