@@ -11,6 +11,7 @@
 #include "edit/edit_commands.h"
 #include "edit/help_commands.h"
 #include "edit/interaction.h"
+#include "edit/mesh_commands.h"
 #include "edit/navigation.h"
 #include "edit/prepare_frame.h"
 #include "edit/selection.h"
@@ -118,6 +119,7 @@ bool CEditorWin::RouteCommand(int id) {
         return true;
     }
     if (OnViewCommand(s, id)) return true;
+    if (OnMeshCommand(ctx, id)) return true;
     // Commands that replace or end the document ask before unsaved changes go.
     const bool discards = id == ID_FILE_NEW || id == ID_FILE_OPEN || id == ID_FILE_IMPORT;
     if (discards && !ConfirmDiscard(ctx)) return true;

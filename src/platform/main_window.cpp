@@ -884,9 +884,13 @@ QAction* MainWindow::CommandAction(int id) const {
 }
 
 QMenu* MainWindow::ViewSubmenu(int viewIndex) const {
-    if (topMenus.size() < 4 || viewIndex < 0) return nullptr;
+    // The View menu by its name: other menus come and go before it.
+    const std::vector<res::MenuItem>& bar = res::MainMenu();
+    size_t view = 0;
+    while (view < bar.size() && bar[view].label != "&View") ++view;
+    if (view >= topMenus.size() || viewIndex < 0) return nullptr;
     int n = 0;
-    for (QAction* a : topMenus[3]->actions()) {
+    for (QAction* a : topMenus[view]->actions()) {
         if (!a->menu()) continue;
         if (n++ == viewIndex) return a->menu();
     }

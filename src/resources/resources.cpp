@@ -51,6 +51,23 @@ const std::vector<MenuItem>& MainMenu() {
           {"Delete\tDel", ID_DELETE, {}},
           {},
           {"&Transform...\tCtrl+Shift+T", ID_TRANSFORM, {}}}},
+        {"&Mesh",
+         0,
+         {{"Weld Selected", ID_WELD_SELECTED, {}},
+          {"Weld by Distance\u2026", ID_WELD_BY_DISTANCE, {}},
+          {},
+          {"Mirror X", ID_MIRROR_X, {}},
+          {"Mirror Y", ID_MIRROR_Y, {}},
+          {"Mirror Z", ID_MIRROR_Z, {}},
+          {"Duplicate\tCtrl+Shift+D", ID_DUPLICATE, {}},
+          {},
+          {"Extrude Faces", ID_EXTRUDE_FACES, {}},
+          {"Subdivide", ID_SUBDIVIDE, {}},
+          {"Make Triangle", ID_MAKE_TRIANGLE, {}},
+          {},
+          {"Flip Normals", ID_FLIP_NORMALS, {}},
+          {"Make Normals Consistent", ID_MAKE_NORMALS_CONSISTENT, {}},
+          {"Delete Loose Points", ID_DELETE_LOOSE_POINTS, {}}}},
         {"&Texture",
          0,
          {{"&Edit Texture\tCtrl+T", ID_EDIT_TEXTURE, {}},
@@ -135,6 +152,7 @@ const std::vector<Accelerator>& Accelerators() {
         // Beyond the letters above: Ctrl+A stays Save As and Ctrl+I Import.
         {'A', ID_SELECT_ALL, true}, {'D', ID_SELECT_NONE}, {'I', ID_INVERT_SELECTION, true},
         {'T', ID_TRANSFORM, true},
+        {'D', ID_DUPLICATE, true},
     };
     return table;
 }
@@ -206,6 +224,18 @@ std::string_view StatusTip(int id) {
         {ID_PIVOT_ORIGIN, "Rotate and Scale turn and scale about the model's origin"},
         {ID_HELP_KEYS, "List every key and mouse action"},
         {ID_ABOUT, "Version, libraries and licences"},
+        {ID_WELD_SELECTED, "Merge the selected points into one at their centre"},
+        {ID_WELD_BY_DISTANCE, "Merge points that lie within a distance of each other (the selected ones, or all)"},
+        {ID_MIRROR_X, "Mirror the selection across X about its centre (nothing selected: the model about the origin)"},
+        {ID_MIRROR_Y, "Mirror the selection across Y about its centre (nothing selected: the model about the origin)"},
+        {ID_MIRROR_Z, "Mirror the selection across Z about its centre (nothing selected: the model about the origin)"},
+        {ID_DUPLICATE, "Copy the selected points and triangles; the copy is selected"},
+        {ID_EXTRUDE_FACES, "Move the selected triangles out along their normal and build walls to them"},
+        {ID_SUBDIVIDE, "Split each selected triangle into four"},
+        {ID_MAKE_TRIANGLE, "Make a triangle from the three selected points"},
+        {ID_FLIP_NORMALS, "Turn the selected triangles (or all) to face the other way"},
+        {ID_MAKE_NORMALS_CONSISTENT, "Turn the selected triangles (or all) to face one way, closed parts outward"},
+        {ID_DELETE_LOOSE_POINTS, "Delete the points no triangle uses (the selected ones, or all)"},
     };
     if (id >= ID_RECENT_FILE_1 && id < ID_RECENT_FILE_1 + kRecentFileCount)
         return "Open this recently used file";
@@ -271,6 +301,54 @@ const DialogTemplate& TransformDialog() {
          {C::DefaultButton, 1, 104, 92, 48, 14, "OK"},
          {C::Button, 2, 156, 92, 48, 14, "Cancel"}}};
     return t;
+}
+
+const DialogTemplate& WeldDistanceDialog() {
+    static const DialogTemplate t = {
+        "WELD_DISTANCE", "Weld by Distance", "MS Sans Serif", 8, 186, 62,
+        {{DialogControl::Edit, kDistanceField, 68, 14, 50, 14, ""},
+         {DialogControl::DefaultButton, 1, 33, 33, 50, 14, "OK"},
+         {DialogControl::Button, 2, 101, 33, 50, 14, "Cancel"}}};
+    return t;
+}
+
+const DialogTemplate& ExtrudeFacesDialog() {
+    static const DialogTemplate t = {
+        "EXTRUDE_FACES", "Extrude Faces", "MS Sans Serif", 8, 186, 62,
+        {{DialogControl::Edit, kDistanceField, 68, 14, 50, 14, ""},
+         {DialogControl::DefaultButton, 1, 33, 33, 50, 14, "OK"},
+         {DialogControl::Button, 2, 101, 33, 50, 14, "Cancel"}}};
+    return t;
+}
+
+std::string_view MeshString(MeshText text) {
+    switch (text) {
+        case MeshText::Welded: return "Welded {n} points into one";
+        case MeshText::WeldNeedsTwo: return "Select two or more points to weld";
+        case MeshText::WeldedByDistance: return "Welded {n} points within {d}";
+        case MeshText::NoneWithinDistance: return "No points lie within {d} of each other";
+        case MeshText::NotADistance: return "The distance must be a number of 0 or more";
+        case MeshText::MirroredSelection: return "Mirrored {n} points across {axis}";
+        case MeshText::MirroredModel: return "Mirrored the model across {axis}";
+        case MeshText::Duplicated: return "Duplicated {n} points and {m} triangles";
+        case MeshText::DuplicateNeedsSelection: return "Select points or triangles to duplicate";
+        case MeshText::Extruded: return "Extruded {n} triangles by {d}";
+        case MeshText::ExtrudeNeedsTriangles: return "Select triangles to extrude";
+        case MeshText::ExtrudeNoDirection: return "The selected triangles face no common direction";
+        case MeshText::Subdivided: return "Subdivided {n} triangles";
+        case MeshText::SubdivideNeedsTriangles: return "Select triangles to subdivide";
+        case MeshText::MadeTriangle: return "Made triangle #{n}";
+        case MeshText::MakeTriangleNeedsThree: return "Select exactly three points to make a triangle";
+        case MeshText::MakeTriangleOnOneLine: return "The three points lie on one line";
+        case MeshText::MakeTriangleExists: return "These three points already make a triangle";
+        case MeshText::Flipped: return "Flipped {n} triangles";
+        case MeshText::NothingToFlip: return "No triangles to flip";
+        case MeshText::MadeConsistent: return "Turned {n} triangles to face like their neighbours";
+        case MeshText::AlreadyConsistent: return "The triangles already face consistently";
+        case MeshText::DeletedLoose: return "Deleted {n} loose points";
+        case MeshText::NoLoosePoints: return "No loose points";
+    }
+    return {};
 }
 
 }  // namespace res

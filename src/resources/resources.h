@@ -72,6 +72,18 @@ enum Command : int {
     ID_ELEMENTS_TRIANGLES = 216,
     ID_PIVOT_CENTRE = 217,
     ID_PIVOT_ORIGIN = 218,
+    ID_WELD_SELECTED = 220,
+    ID_WELD_BY_DISTANCE = 221,
+    ID_MIRROR_X = 222,
+    ID_MIRROR_Y = 223,
+    ID_MIRROR_Z = 224,
+    ID_DUPLICATE = 225,
+    ID_EXTRUDE_FACES = 226,
+    ID_SUBDIVIDE = 227,
+    ID_MAKE_TRIANGLE = 228,
+    ID_FLIP_NORMALS = 229,
+    ID_MAKE_NORMALS_CONSISTENT = 230,
+    ID_DELETE_LOOSE_POINTS = 231,
 };
 
 inline constexpr int kRecentFileCount = 8;
@@ -89,7 +101,7 @@ struct MenuItem {
     bool IsPopup() const { return !children.empty(); }
 };
 
-// The main menu bar: "File", "Edit", "Texture", "View", "Tools", "Help" in that order.
+// The main menu bar: "File", "Edit", "Mesh", "Texture", "View", "Tools", "Help" in that order.
 const std::vector<MenuItem>& MainMenu();
 
 struct Accelerator {
@@ -131,5 +143,39 @@ struct DialogTemplate {
 const DialogTemplate& EditPointDialog();
 const DialogTemplate& ScalePointsDialog();
 const DialogTemplate& TransformDialog();
+// One distance field (id kDistanceField) with OK and Cancel.
+inline constexpr int kDistanceField = 9;
+const DialogTemplate& WeldDistanceDialog();
+const DialogTemplate& ExtrudeFacesDialog();
+
+// Status-bar texts of the Mesh commands; the command fills in "{n}" (a count), "{m}" (a
+// second count), "{d}" (a distance) and "{axis}".
+enum class MeshText {
+    Welded,
+    WeldNeedsTwo,
+    WeldedByDistance,
+    NoneWithinDistance,
+    NotADistance,
+    MirroredSelection,
+    MirroredModel,
+    Duplicated,
+    DuplicateNeedsSelection,
+    Extruded,
+    ExtrudeNeedsTriangles,
+    ExtrudeNoDirection,
+    Subdivided,
+    SubdivideNeedsTriangles,
+    MadeTriangle,
+    MakeTriangleNeedsThree,
+    MakeTriangleOnOneLine,
+    MakeTriangleExists,
+    Flipped,
+    NothingToFlip,
+    MadeConsistent,
+    AlreadyConsistent,
+    DeletedLoose,
+    NoLoosePoints,
+};
+std::string_view MeshString(MeshText text);
 
 }  // namespace res
