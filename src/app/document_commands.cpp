@@ -43,17 +43,24 @@ void AdoptWrittenImages(EditorContext& ctx) {
     UpdateTextureMenus(ctx);
 }
 
-bool SaveWorkingModel(EditorContext& ctx) {
+// Writes the working model to `path`. Only a save that succeeded makes `path` the document's
+// file: after a failure the name, title and modified marker stay as they were, and the message
+// says why and where, so the user can choose another place or mend the folder.
+bool SaveWorkingModel(EditorContext& ctx, const std::string& path) {
     EditorState& s = ctx.state;
+    std::string error;
     const bool saved = ctx.host.RunLongWork(
-        "Saving " + std::filesystem::path(s.currentFileName).filename().string() + "...", false,
+        "Saving " + std::filesystem::path(path).filename().string() + "...", false,
         [&](const FrameHost::ProgressReport& report) {
-            return s.workingModel.File_Save(s.currentFileName, ctx.engine, nullptr, report);
+            return s.workingModel.File_Save(path, ctx.engine, &error, report);
         });
     if (!saved) {
-        ctx.host.MessageBox("Could not save file.", kCaption, MB_ICONEXCLAMATION_);
+        ctx.host.MessageBox("Could not save file.\n\n" + error + ".", kCaption,
+                            MB_ICONEXCLAMATION_);
         return false;
     }
+    s.currentFileName = path;
+    s.importedName.clear();
     AdoptWrittenImages(ctx);
     s.MarkSaved();
     UpdateTitle(ctx);
@@ -92,7 +99,7 @@ void OnFileSave(EditorContext& ctx) {
         OnFileSaveAs(ctx);
         return;
     }
-    SaveWorkingModel(ctx);
+    SaveWorkingModel(ctx, s.currentFileName);
 }
 
 void OnFileSaveAs(EditorContext& ctx) {
@@ -101,9 +108,6 @@ void OnFileSaveAs(EditorContext& ctx) {
     spec.suggestedName = SuggestedFileName(s, "dat");
     std::optional<std::string> chosen = ctx.host.FileDialog(spec);
     if (!chosen) return;
-    s.currentFileName = *chosen;
-    Log_Write(ctx.engine.Log_Stream(), 0, 1, "OnFileSaveAs [%s]", s.currentFileName.c_str());
-    s.importedName.clear();
-    UpdateTitle(ctx);
-    SaveWorkingModel(ctx);
+    Log_Write(ctx.engine.Log_Stream(), 0, 1, "OnFileSaveAs [%s]", chosen->c_str());
+    SaveWorkingModel(ctx, *chosen);
 }

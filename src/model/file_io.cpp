@@ -230,8 +230,25 @@ std::string Reason(int error) {
             return "the disk is full";
         case EFBIG:
             return "the file would exceed the size limit";
+        case EROFS:
+            return "the disk is read-only";
         default:
             return std::strerror(error);
+    }
+}
+
+// Why a new file could not be made in its folder, in the words a user acts on.
+std::string FolderReason(int error) {
+    switch (error) {
+        case EACCES:
+        case EPERM:
+            return "the folder is write-protected";
+        case ENOENT:
+            return "the folder does not exist";
+        case ENOTDIR:
+            return "a part of the path is a file, not a folder";
+        default:
+            return Reason(error);
     }
 }
 
@@ -339,7 +356,7 @@ OutputFile* Replacement::Add(const std::string& path, std::string& error) {
             files_.push_back(std::move(f));
             return added;
         }
-        error = CannotWrite(path, Reason(why));
+        error = CannotWrite(path, FolderReason(why));
         return nullptr;
     }
     if (f->existed_) {

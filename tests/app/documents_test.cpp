@@ -1,6 +1,7 @@
 // New, Open, Save and Save As against real files in a private folder, with the real texture table.
 
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -8,6 +9,7 @@
 #include <functional>
 
 #include "app/documents_fixture.h"
+#include "app/interchange_commands.h"
 #include "edit/texture_remap.h"
 #include "edit/undo.h"
 #include "model/model_test_support.h"
@@ -420,82 +422,167 @@ TEST_F(DocumentsTest, FailedOpenLeavesTheDocumentAsItWas) {
     EXPECT_EQ(ReadFile(good), Dat05({wood}, kTriangle, {{0, 4, 0, 1, 2, {0, 1, 1, 1, 0, 0}}}));
 }
 
-// A save that cannot complete says so and never damages the file that was there.
-TEST_F(DocumentsTest, FailedSaveKeepsTheOldFileAndSaysSo) {
-    state.workingModel.points.resize(40);
+// A save or export that cannot complete says why and where, never damages the file that was
+// there, and leaves the document's name, title and modified marker as they were: the next Save
+// still goes to the document's own file.
+TEST_F(DocumentsTest, FailedSaveOrExportKeepsTheDocumentAndTheOldFileAndSaysWhy) {
+    state.workingModel.points.resize(200);
     const std::string old = "the user's old model\n";
+    const std::string own = work / "own.dat";
 
+    enum Command { Save, SaveAsCommand, Export };
     struct Case {
         const char* label;
-        bool viaSaveAs;
         bool needsNonRoot;
-        std::function<std::string()> make;  // target path; an old file may stand there
-        rlim_t sizeLimit;                   // 0: no limit
+        bool needsRoot;
+        // Makes the fault in the fresh folder `at`; answers the target for extension `ext`.
+        std::function<std::string(const fs::path& at, const std::string& ext)> make;
+        rlim_t sizeLimit;  // 0: no limit
+        const char* reason;
     };
     const std::vector<Case> cases = {
+        {"write-protected folder", true, false,
+         [&](const fs::path& at, const std::string& ext) {
+             fs::permissions(at, fs::perms::owner_read | fs::perms::owner_exec);
+             return (at / ("model." + ext)).string();
+         },
+         0, "the folder is write-protected"},
         // (A file the user may write in such a folder is saved in place; see the model tests.)
-        {"read-only file in a read-only folder", false, true,
-         [&] {
-             fs::create_directory(work / "ro");
-             WriteFile(work / "ro/model.dat", old);
-             chmod((work / "ro/model.dat").c_str(), 0444);
-             chmod((work / "ro").c_str(), 0555);
-             return work / "ro/model.dat";
+        {"read-only file in a read-only folder", true, false,
+         [&](const fs::path& at, const std::string& ext) {
+             const fs::path target = at / ("model." + ext);
+             WriteFile(target, old);
+             chmod(target.c_str(), 0444);
+             chmod(at.c_str(), 0555);
+             return target.string();
          },
-         0},
-        {"parent is a file", true, false,
-         [&] {
-             WriteFile(work / "plain", old);
-             return work / "plain/model.dat";
+         0, "the file is write-protected"},
+        {"symlink to a protected file", true, false,
+         [&](const fs::path& at, const std::string& ext) {
+             fs::create_directory(at / "ro");
+             WriteFile(at / "ro/real", old);
+             chmod((at / "ro/real").c_str(), 0444);
+             chmod((at / "ro").c_str(), 0555);
+             fs::create_symlink("ro/real", at / ("link." + ext));
+             return (at / ("link." + ext)).string();
          },
-         0},
+         0, "the file is write-protected"},
+        {"parent is a file", false, false,
+         [&](const fs::path& at, const std::string& ext) {
+             WriteFile(at / "plain", old);
+             return (at / "plain" / ("model." + ext)).string();
+         },
+         0, "a part of the path is a file, not a folder"},
         // Out of space part-way through: the write errors must be seen before the old file goes.
-        {"disk full while writing", false, false,
-         [&] {
-             WriteFile(work / "full.dat", old);
-             return work / "full.dat";
+        {"size limit while writing", false, false,
+         [&](const fs::path& at, const std::string& ext) {
+             WriteFile(at / ("full." + ext), old);
+             return (at / ("full." + ext)).string();
          },
-         64},
+         64, "the file would exceed the size limit"},
+        // A file system of one page, which the old file fills.
+        {"full disk", false, true,
+         [&](const fs::path& at, const std::string& ext) {
+             if (mount("tmpfs", at.c_str(), "tmpfs", 0, "size=4k,mode=0777") != 0) return std::string();
+             WriteFile(at / ("full." + ext), old);
+             return (at / ("full." + ext)).string();
+         },
+         0, "the disk is full"},
     };
-    // Root reads and writes anything: those cases run as an ordinary user.
+    const std::pair<Command, const char*> commands[] = {
+        {Save, "Save"}, {SaveAsCommand, "Save As"}, {Export, "Export"}};
+
     ASSERT_TRUE(OpenToEveryone(work.path()));
-    const auto check = [&](const Case& c) {
-        const std::string target = c.make();
-        const auto before = Listing(work.path());
-        host.messages.clear();
+    std::string skipped;
+    int folder = 0;
+    for (const Case& c : cases) {
+        for (const auto& [command, name] : commands) {
+            SCOPED_TRACE(std::string(c.label) + ", " + name);
+            const fs::path at = work.path() / std::to_string(folder++);
+            if (c.needsRoot && geteuid() != 0) {
+                skipped += std::string(c.label) + " (needs root to mount a small file system) ";
+                continue;
+            }
+            const auto check = [&] {
+                fs::create_directory(at);
+                const std::string target = c.make(at, command == Export ? "obj" : "dat");
+                if (target.empty()) return false;
+                // The document as it stands: its own file and unsaved changes.
+                state.currentFileName = command == Save ? target : own;
+                state.importedName.clear();
+                state.MarkChanged();
+                UpdateTitle(ctx);
+                const std::string title = host.title;
+                const auto before = Listing(work.path());
+                host.messages.clear();
 
-        struct rlimit saved {};
-        void (*previousHandler)(int) = SIG_DFL;
-        if (c.sizeLimit) {
-            getrlimit(RLIMIT_FSIZE, &saved);
-            previousHandler = signal(SIGXFSZ, SIG_IGN);
-            struct rlimit limit = saved;
-            limit.rlim_cur = c.sizeLimit;
-            setrlimit(RLIMIT_FSIZE, &limit);
-        }
-        if (c.viaSaveAs) {
-            SaveAs(target);
-        } else {
-            state.currentFileName = target;
-            OnFileSave(ctx);
-        }
-        if (c.sizeLimit) {
-            setrlimit(RLIMIT_FSIZE, &saved);
-            signal(SIGXFSZ, previousHandler);
-        }
+                struct rlimit saved {};
+                void (*previousHandler)(int) = SIG_DFL;
+                if (c.sizeLimit) {
+                    getrlimit(RLIMIT_FSIZE, &saved);
+                    previousHandler = signal(SIGXFSZ, SIG_IGN);
+                    struct rlimit limit = saved;
+                    limit.rlim_cur = c.sizeLimit;
+                    setrlimit(RLIMIT_FSIZE, &limit);
+                }
+                if (command == Save) {
+                    OnFileSave(ctx);
+                } else if (command == SaveAsCommand) {
+                    SaveAs(target);
+                } else {
+                    host.fileReplies.push_back(target);
+                    OnFileExport(ctx);
+                }
+                if (c.sizeLimit) {
+                    setrlimit(RLIMIT_FSIZE, &saved);
+                    signal(SIGXFSZ, previousHandler);
+                }
 
-        ASSERT_EQ(host.messages.size(), 1u);
-        EXPECT_EQ(host.messages[0].text, "Could not save file.");
-        EXPECT_EQ(host.messages[0].caption, kTitle);
-        EXPECT_EQ(host.messages[0].style, MB_ICONEXCLAMATION_);
-        EXPECT_EQ(Listing(work.path()), before);  // old file intact, nothing left behind
-        if (c.viaSaveAs) {
-            // The chosen name stays, so the user can see what failed and try again.
-            EXPECT_EQ(state.currentFileName, target);
-            EXPECT_EQ(host.title, std::string(kTitle) + " - " + target);
+                EXPECT_EQ(Listing(work.path()), before);  // old file intact, nothing left behind
+                EXPECT_EQ(state.currentFileName, command == Save ? target : own);
+                EXPECT_EQ(host.title, title);
+                EXPECT_TRUE(state.Modified());
+                EXPECT_EQ(host.recentFiles.size(), 0u);
+                if (host.messages.size() != 1u) {
+                    ADD_FAILURE() << host.messages.size() << " messages";
+                    return true;
+                }
+                const std::string& text = host.messages[0].text;
+                EXPECT_EQ(text.rfind(command == Export ? "Could not export file.\n\n"
+                                                       : "Could not save file.\n\n",
+                                     0),
+                          0u)
+                    << text;
+                EXPECT_NE(text.find(c.reason), std::string::npos) << text;
+                EXPECT_NE(text.find(command == Export ? at.string() : target), std::string::npos)
+                    << text;
+                EXPECT_EQ(host.messages[0].caption, kTitle);
+                EXPECT_EQ(host.messages[0].style, MB_ICONEXCLAMATION_);
+                return true;
+            };
+            if (c.needsRoot) {
+                if (!check()) skipped += std::string(c.label) + " (cannot mount a small file system) ";
+                umount2(at.c_str(), MNT_DETACH);
+                continue;
+            }
+            if (!c.needsNonRoot) {
+                check();
+                continue;
+            }
+            const AsUser verdict = RunAsUnprivileged(check);
+            if (verdict == AsUser::CannotRun)
+                skipped += std::string(c.label) + " (cannot switch to the unprivileged user 65534) ";
+            else
+                EXPECT_EQ(verdict, AsUser::Passed);
         }
-    };
-    const std::string skipped = CheckEachCase(cases, check);
+    }
+    // The document still saves to its own file.
+    state.currentFileName = own;
+    host.messages.clear();
+    OnFileSave(ctx);
+    EXPECT_TRUE(host.messages.empty());
+    EXPECT_FALSE(state.Modified());
+    EXPECT_TRUE(fs::exists(own));
     if (!skipped.empty()) GTEST_SKIP() << "not run: " << skipped;
 }
 

@@ -119,7 +119,7 @@ TEST(FileIoTest, AFailureChangesNoTarget) {
         {"a target twice", {{first, "one"}, {first, "two"}}, "twice"},
         {"a target that is a folder", {{first, "one"}, {dir.File("folder"), "two"}}, "folder"},
         {"a target in a missing folder", {{first, "one"}, {dir.File("no/b.obj"), "two"}},
-         "No such file"},
+         "the folder does not exist"},
     };
     std::filesystem::create_directory(dir.path() / "folder");
     std::signal(SIGXFSZ, SIG_IGN);
