@@ -63,7 +63,9 @@ void DrawRectangle(const Vec3& a, const Vec3& b) {
 namespace {
 
 // Axis strokes and letters: offsets from the view's corner in the label projection, where the
-// corner is (L or R, T or B) of (-W/800, W/800, -H/800, H/800).
+// corner is (L or R, T or B) of (-W/800, W/800, -H/800, H/800). In every view the horizontal
+// stroke points right and the vertical one up, each with its axis letter at that end: the way
+// the view's coordinates grow, as the coordinates pane shows them.
 struct AxisSegment {
     float x0, y0, x1, y1;
 };
@@ -77,24 +79,24 @@ const AxisLabel& AxisLabelOf(int index) {
         {false,
          true,
          {
-             {0.05f, -0.08f, 0.26f, -0.08f},
-             {0.08f, -0.05f, 0.08f, -0.26f},  // strokes
-             {0.29f, -0.05f, 0.33f, -0.11f},
-             {0.33f, -0.05f, 0.29f, -0.11f},  // X
-             {0.06f, -0.29f, 0.10f, -0.29f},
-             {0.10f, -0.29f, 0.06f, -0.35f},  // Z
-             {0.06f, -0.35f, 0.10f, -0.35f},
+             {0.05f, -0.32f, 0.26f, -0.32f},
+             {0.08f, -0.35f, 0.08f, -0.14f},  // strokes
+             {0.29f, -0.29f, 0.33f, -0.35f},
+             {0.33f, -0.29f, 0.29f, -0.35f},  // X
+             {0.06f, -0.05f, 0.10f, -0.05f},
+             {0.10f, -0.05f, 0.06f, -0.11f},  // Z
+             {0.06f, -0.11f, 0.10f, -0.11f},
          }},
         {true,
          true,
          {
-             {-0.05f, -0.08f, -0.26f, -0.08f},
-             {-0.08f, -0.05f, -0.08f, -0.26f},  // strokes
-             {-0.33f, -0.05f, -0.29f, -0.11f},
-             {-0.29f, -0.05f, -0.33f, -0.11f},  // X
-             {-0.10f, -0.29f, -0.08f, -0.32f},
-             {-0.06f, -0.29f, -0.08f, -0.32f},  // Y
-             {-0.08f, -0.32f, -0.08f, -0.35f},
+             {-0.33f, -0.32f, -0.12f, -0.32f},
+             {-0.30f, -0.35f, -0.30f, -0.14f},  // strokes
+             {-0.09f, -0.29f, -0.05f, -0.35f},
+             {-0.05f, -0.29f, -0.09f, -0.35f},  // X
+             {-0.32f, -0.05f, -0.30f, -0.08f},
+             {-0.28f, -0.05f, -0.30f, -0.08f},  // Y
+             {-0.30f, -0.08f, -0.30f, -0.11f},
          }},
         {false,
          false,

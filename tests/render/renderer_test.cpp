@@ -1,6 +1,9 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+
 #include "render_fixture.h"
 
 namespace render_test {
@@ -252,36 +255,61 @@ TEST_F(Renderer, BottomLeftMirrorsYWithoutChangingTheModel) {
     EXPECT_TRUE(Near(Read(At(BottomLeft, 1.0f, 1.5f)), kCyan));
 }
 
-TEST_F(Renderer, AxisStrokesInTheThreeFixedViewsOnly) {
-    const float L = -1.0f, R = 1.0f, T = 0.75f, B = -0.75f;
-    struct Case {
-        int view;
-        float hx, hy;  // on the horizontal stroke
-        float vx, vy;  // on the vertical stroke
-        float lx, ly;  // on the letter
+// Each fixed view's glyph has its strokes and no more black than its letters: the letter of the
+// horizontal axis right of the crossing, the one of the vertical axis above it, where moving the
+// pointer makes the coordinates pane's first and second numbers grow.
+TEST_F(Renderer, AxisGlyphLettersLieWhereTheirCoordinatesGrow) {
+    const auto paneAt = [&](int x, int y) {
+        win.OnMouseMove(x, y);
+        const std::string& text = host.paneText[0];
+        const size_t comma = text.find(", ");
+        return std::make_pair(std::stod(text.substr(0, comma)), std::stod(text.substr(comma + 2)));
     };
-    const Case cases[] = {
-        {TopLeft, L + 0.17f, T - 0.08f, L + 0.08f, T - 0.17f, L + 0.31f, T - 0.08f},     // X crossing
-        {TopRight, R - 0.17f, T - 0.08f, R - 0.08f, T - 0.17f, R - 0.31f, T - 0.08f},    // X crossing
-        {BottomLeft, L + 0.17f, B + 0.08f, L + 0.08f, B + 0.17f, L + 0.31f, B + 0.065f},  // Y stem
-    };
-    Frame();
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.view);
-        EXPECT_TRUE(AnyNear(AtLabel(c.view, c.hx, c.hy), kBlack));
-        EXPECT_TRUE(AnyNear(AtLabel(c.view, c.vx, c.vy), kBlack));
-        EXPECT_TRUE(AnyNear(AtLabel(c.view, c.lx, c.ly), kBlack));
-        EXPECT_TRUE(Near(Read(AtLabel(c.view, c.hx, c.hy - 0.06f)), kTeal));
+    for (const int zoom : {5, 20}) {
+        for (int view = TopLeft; view <= BottomRight; ++view) state.viewports[view].zoom = zoom;
+        Frame();
+        for (int view = TopLeft; view <= BottomRight; ++view) {
+            SCOPED_TRACE("view " + std::to_string(view) + ", zoom " + std::to_string(zoom));
+            const ViewRect r = CanvasRectangle(state, view);
+            std::vector<Pixel> black;
+            std::map<int, int> perRow, perColumn;
+            for (int y = r.y0; y < r.y1; ++y)
+                for (int x = r.x0; x < r.x1; ++x)
+                    if (Near(gl.PixelRGB(x, y), kBlack, 40)) {
+                        black.push_back({x, y});
+                        ++perRow[y];
+                        ++perColumn[x];
+                    }
+            if (view == BottomRight) {
+                EXPECT_TRUE(black.empty()) << "the turning view has no glyph";
+                continue;
+            }
+            ASSERT_FALSE(black.empty());
+            // The strokes: the row and the column with the most black.
+            const auto most = [](const std::map<int, int>& m) {
+                return std::max_element(m.begin(), m.end(), [](auto& a, auto& b) {
+                           return a.second < b.second;
+                       })->first;
+            };
+            const int row = most(perRow), column = most(perColumn);
+            // 0.21 label units (42 pixels) from the crossing, off both strokes.
+            int right = 0, above = 0;
+            for (const Pixel& p : black) {
+                EXPECT_GE(p.x, column - 10) << "black left of the glyph at " << p.x << "," << p.y;
+                EXPECT_GE(p.y, row - 10) << "black below the glyph at " << p.x << "," << p.y;
+                if (p.x > column + 38 && std::abs(p.y - row) <= 8) ++right;
+                if (p.y > row + 38 && std::abs(p.x - column) <= 8) ++above;
+            }
+            EXPECT_GE(right, 5) << "no letter at the horizontal stroke's right end";
+            EXPECT_GE(above, 5) << "no letter at the vertical stroke's upper end";
+
+            // The pane's numbers grow right and up in this view (client y grows downwards).
+            const int cx = (r.x0 + r.x1) / 2, cy = kCanvasHeight - (r.y0 + r.y1) / 2;
+            const auto centre = paneAt(cx, cy);
+            EXPECT_GT(paneAt(cx + 40, cy).first, centre.first);
+            EXPECT_GT(paneAt(cx, cy - 40).second, centre.second);
+        }
     }
-    // Letter Z of the top-left view: its bottom bar.
-    EXPECT_TRUE(AnyNear(AtLabel(TopLeft, L + 0.08f, T - 0.35f), kBlack));
-    for (Pixel p : {AtLabel(BottomRight, L + 0.17f, T - 0.08f), AtLabel(BottomRight, R - 0.17f, T - 0.08f),
-                    AtLabel(BottomRight, L + 0.17f, B + 0.08f)})
-        EXPECT_FALSE(AnyNear(p, kBlack)) << "bottom-right has no labels";
-    // The labels do not scale with zoom.
-    state.viewports[TopLeft].zoom = 20.0f;
-    Frame();
-    EXPECT_TRUE(AnyNear(AtLabel(TopLeft, L + 0.17f, T - 0.08f), kBlack));
 }
 
 // The rectangle is drawn where it selects: in the bottom-right view's model coordinates, moved
