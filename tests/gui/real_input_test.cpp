@@ -497,6 +497,11 @@ TEST_F(RealInput, SelectAFaceRotateItTransformItAndSave) {
     });
     ASSERT_TRUE(Keys(QStringLiteral("ctrl+shift+t")));
     ASSERT_TRUE(Until([&] { return s.undo.undoTop == 1; }));
+    // The keys go to whichever window has the focus, and without a window manager nothing
+    // hands it back to the editor when the dialog closes.
+    ASSERT_TRUE(Until([&] { return !QApplication::activeModalWidget(); }));
+    f->window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f->window, 10000));
     ASSERT_TRUE(Keys(QStringLiteral("ctrl+s")));
     ASSERT_TRUE(Until([&] { return !s.Modified(); }));
 
